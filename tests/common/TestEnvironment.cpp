@@ -1,0 +1,15 @@
+// Linked into every test program: sanitizer defaults and the offscreen Qt
+// platform, so the tests behave the same under ctest and when run by hand.
+
+#include <cstdlib>
+
+extern "C" {
+const char *__asan_default_options() { return "detect_leaks=0:abort_on_error=0"; }
+const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+}
+
+namespace {
+struct OffscreenByDefault {
+    OffscreenByDefault() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+} offscreenByDefault;
+} // namespace
