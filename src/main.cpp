@@ -1,11 +1,82 @@
-#include <QApplication>
-
 #include "mainwindow/Formmain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+// The platform's last line of defence: anything an event handler lets
+// escape is shown here instead of crossing the event loop.
+class VelorApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            ShowException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowException(QString());
+        }
+        return false;
+    }
+
+    static void ShowException(const QString &message) noexcept
+    {
+        try {
+            QMessageBox::critical(nullptr, QStringLiteral("VELOR41TFT"), message);
+        } catch (...) {
+        }
+    }
+};
+
+// Windows place themselves only under X11: where the user has not chosen a
+// window system and an X display exists (also under Wayland, through
+// XWayland), the program asks for X11.
+void ChooseWindowSystem()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    TForm1 form;
-    form.show();
-    return app.exec();
+    ChooseWindowSystem();
+
+    // The arguments name a project file; Qt sees none of them, so none is
+    // ever taken as a Qt option.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    static char programName[] = "VELOR41TFT";
+    int qtArgc = 1;
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+
+    VelorApplication app(qtArgc, qtArgv);
+    // Only the shutdown sequence ends the program.
+    app.setQuitOnLastWindowClosed(false);
+    try {
+        TForm1 form;
+        Form1 = &form;
+        form.FormCreate();
+        form.CreateStatusHistoryWindow();
+        form.CommandLine = arguments;
+        form.CommandString();
+        form.show();
+        app.exec();
+        Form1 = nullptr;
+    } catch (const std::exception &e) {
+        Form1 = nullptr;
+        VelorApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Form1 = nullptr;
+        VelorApplication::ShowException(QString());
+    }
+    return 0;
 }

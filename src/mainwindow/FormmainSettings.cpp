@@ -1,0 +1,134 @@
+// The documents folder, the settings applied at start-up and the window keys
+// written at shutdown.
+
+#include "mainwindow/Formmain.h"
+
+#include "mainwindow/Language.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/Settings.h"
+#include "platform/IniFile.h"
+#include "platform/Language.h"
+#include "platform/Paths.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <stdexcept>
+
+namespace {
+
+QSize primaryScreenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(MainWindowMinWidth, MainWindowMinHeight);
+}
+
+} // namespace
+
+void TForm1::CheckAndCreateMyDoc()
+{
+    Guarded("CheckAndCreateMyDoc", [&] {
+        const QString profile = platform::ProfileFolder();
+        if (profile.isEmpty())
+            throw std::runtime_error("the user has no home folder");
+        FindDocumentsFolder(platform::DocumentsFolder(), profile, DocDir);
+        CleanUpOlderVersions(ExeDir, DataDir, DocDir);
+    });
+}
+
+void TForm1::LoadSettings()
+{
+    // Block A: the window's own settings. A failure shows its message and
+    // skips the rest of this block only.
+    Guarded("LoadSettings", [&] {
+        SettingsIni = std::make_unique<platform::IniFile>(DocDir + QLatin1String(SettingsFileName),
+                                                          platform::IniFile::Encoding::Utf8);
+        const MainWindowSettings s = ReadMainWindowSettings(*SettingsIni, primaryScreenSize());
+
+        ARejection10->setChecked(s.rejection10);
+        ARejection20->setChecked(!s.rejection10);
+        AMPa->setChecked(s.unitMPa);
+        Akgm->setChecked(!s.unitMPa);
+        AUnitGrADC->setChecked(s.chartUnit == ChartUnit::AdcCode);
+        AUnitGrU->setChecked(s.chartUnit == ChartUnit::Voltage);
+        AUnitGrR->setChecked(s.chartUnit == ChartUnit::Strength);
+        // The signal chart's axis title is set with the chart; the language
+        // switch below gives it its final text in any case.
+        AUnitGrR->setText(UiText(s.unitMPa ? 20 : 21)); // "MPa" / "kgs/sm2"
+        ClockSynchroAutoOn = s.clockSynchroAuto;
+        AClockSynchroAuto->setChecked(s.clockSynchroAuto);
+
+        // Left and Top place the outer frame, Width and Height size the window
+        // itself, as the shutdown stores them.
+        resize(s.width, s.height);
+        move(s.left, s.top);
+        Table1WidthRatio = s.table1WidthRatio;
+        // Table 1 and the splitter take this share once the layout exists.
+        LastWindowState = 0;
+        if (s.maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+
+        SettingsIni->WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), s.uses + 1);
+    });
+
+    // Block B: language, skin and border. Each step reports its own failure
+    // and the start-up goes on.
+    MainWindowSettings s;
+    Guarded("LoadSettings", [&] { s = ReadMainWindowSettings(Ini(), primaryScreenSize()); });
+
+    switch (s.language) {
+    case LanguageChoice::First: {
+        bool chosen = false;
+        try {
+            TfrmLanguage dialog([this] { ALangRusExecute(nullptr); }, [this] { ALangEngExecute(nullptr); });
+            dialog.CentreOnScreenAt(frameGeometry().center());
+            chosen = dialog.exec() == QDialog::Accepted;
+        } catch (...) {
+            chosen = false;
+        }
+        if (!chosen)
+            ALangEngExecute(nullptr);
+        Guarded("LoadSettings", [&] {
+            Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"),
+                              platform::LangIndex == 0 ? QStringLiteral("Rus") : QStringLiteral("Eng"));
+        });
+        break;
+    }
+    case LanguageChoice::Russian:
+        ALangRusExecute(nullptr);
+        break;
+    case LanguageChoice::English:
+        ALangEngExecute(nullptr);
+        break;
+    }
+
+    // The skin menu's check marks and the border item's image follow this
+    // state once the skins exist.
+    sSkinManager1.SkinName = s.skinName;
+    sSkinManager1.Active = s.skinActive;
+    sSkinManager1.ExtendedBorders = s.extendedBorders;
+
+    SetStatusPanel0(QString());
+}
+
+void TForm1::WriteWindowSettings()
+{
+    platform::IniFile &ini = Ini();
+    const QString formMain = QStringLiteral("FormMain");
+    if (windowState() & Qt::WindowMaximized) {
+        ini.WriteString(formMain, QStringLiteral("Maximized"), QStringLiteral("1"));
+    } else {
+        ini.WriteString(formMain, QStringLiteral("Maximized"), QStringLiteral("0"));
+        ini.WriteInteger(formMain, QStringLiteral("Left"), pos().x());
+        ini.WriteInteger(formMain, QStringLiteral("Top"), pos().y());
+        ini.WriteInteger(formMain, QStringLiteral("Width"), width());
+        ini.WriteInteger(formMain, QStringLiteral("Height"), height());
+    }
+    ini.WriteString(formMain, QStringLiteral("Skin"),
+                    sSkinManager1.Active ? sSkinManager1.SkinName : QStringLiteral("Windows"));
+    ini.WriteBool(formMain, QStringLiteral("Border"), sSkinManager1.ExtendedBorders);
+    ini.WriteInteger(QStringLiteral("frmStatus"), QStringLiteral("Height"), StatusHistoryHeight());
+    if (width() > 0)
+        ini.WriteInteger(formMain, QStringLiteral("Table1Width"), Table1WidthSetting(Table1Width(), width()));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The language choice of the very first start: a small modal dialog with
+// two radio buttons, "Русский" and "English". It has no close button and
+// cannot be dismissed without a choice; clicking a language runs that
+// language's switch and ends the dialog with QDialog::Accepted.
+
+#include <QDialog>
+
+#include <functional>
+
+class QGroupBox;
+class QRadioButton;
+
+class TfrmLanguage : public QDialog {
+    Q_OBJECT
+public:
+    // russian and english are the main window's language switches.
+    TfrmLanguage(std::function<void()> russian, std::function<void()> english, QWidget *owner = nullptr);
+
+    QGroupBox *GroupBox1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr; // "Русский"
+    QRadioButton *RadioButton2 = nullptr; // "English"
+
+    void RadioButton1Click();
+    void RadioButton2Click();
+
+    // Centres the dialog on the screen that holds the given point.
+    void CentreOnScreenAt(QPoint point);
+
+public slots:
+    void reject() override; // Escape: the dialog stays until a choice is made
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::function<void()> russian_;
+    std::function<void()> english_;
+    bool chosen_ = false;
+};

@@ -1,0 +1,510 @@
+#include "support_e2e.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string nameOf(const std::string &entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+// The current environment with entries replaced or added; an entry "NAME"
+// without '=' removes NAME.
+std::vector<std::string> buildEnvironment(const std::vector<std::string> &changes)
+{
+    std::vector<std::string> result;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const bool changed = std::any_of(changes.begin(), changes.end(),
+                                         [&](const std::string &c) { return nameOf(c) == nameOf(entry); });
+        if (!changed)
+            result.push_back(entry);
+    }
+    for (const std::string &c : changes)
+        if (c.find('=') != std::string::npos)
+            result.push_back(c);
+    return result;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &strings)
+{
+    std::vector<char *> result;
+    for (std::string &s : strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// Forks a child in its own process group. stdoutFd/stderrFd: where its
+// output goes (-1: /dev/null); keepFd stays open in the child.
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, int stdoutFd, int stderrFd,
+            int keepFd = -1)
+{
+    std::vector<char *> args = pointers(argv);
+    std::vector<char *> env = pointers(environment);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid > 0)
+        ::setpgid(pid, pid); // also here, so that a kill of the group never misses it
+    if (pid != 0)
+        return pid;
+    ::setpgid(0, 0);
+    // Ends with the test, even when the test itself is killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+    ::dup2(stderrFd >= 0 ? stderrFd : null, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd)
+            ::close(fd);
+    ::execve(args[0], args.data(), env.data());
+    ::_exit(127);
+}
+
+// Waits for a child; -1 on time-out (the child's group is then killed).
+int waitChild(pid_t pid, int timeoutMs, bool *timedOut = nullptr)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0)
+            return -1;
+        if (Clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            if (timedOut)
+                *timedOut = true;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void endChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGTERM);
+    ::kill(pid, SIGTERM);
+    if (waitChild(pid, 3000) == -1) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, WNOHANG);
+    }
+}
+
+std::string lookup(const char *name)
+{
+    const char *path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+bool ScreenshotToolPresent()
+{
+    return !lookup("import").empty();
+}
+
+bool ToolsPresent()
+{
+    return !lookup("Xvfb").empty() && !lookup("xdotool").empty();
+}
+
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                         int timeoutMs)
+{
+    CommandResult result;
+    std::vector<std::string> args = argv;
+    if (!args.empty() && args[0].find('/') == std::string::npos)
+        args[0] = lookup(args[0].c_str());
+    if (args.empty() || args[0].empty())
+        return result;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return result;
+    const pid_t pid = spawn(args, buildEnvironment(environment), out[1], -1);
+    ::close(out[1]);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, std::max(1, remainingMs(deadline)));
+        if (ready > 0) {
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n > 0) {
+                result.output.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            break; // end of output
+        }
+        if (remainingMs(deadline) == 0)
+            break;
+    }
+    ::close(out[0]);
+    result.exitCode = waitChild(pid, std::max(1, remainingMs(deadline)), &result.timedOut);
+    return result;
+}
+
+// ---- TempFolder ---------------------------------------------------------------
+
+TempFolder::TempFolder()
+{
+    char pattern[] = "/tmp/velor-e2e-XXXXXX";
+    if (::mkdtemp(pattern))
+        path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    if (path_.empty())
+        return;
+    ::nftw(
+        path_.c_str(),
+        [](const char *path, const struct stat *, int, FTW *) {
+            ::remove(path);
+            return 0;
+        },
+        32,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+// ---- Xvfb -------------------------------------------------------------------
+
+Xvfb::~Xvfb()
+{
+    Stop();
+}
+
+bool Xvfb::Start(std::string *error, int width, int height)
+{
+    const std::string binary = lookup("Xvfb");
+    if (binary.empty()) {
+        *error = "Xvfb not found";
+        return false;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        *error = "pipe failed";
+        return false;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    // -displayfd: the server takes the first free display number and writes
+    // it to the descriptor once it accepts connections.
+    pid_ = spawn({binary, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+                 buildEnvironment({}), -1, -1, fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (number.find('\n') == std::string::npos && remainingMs(deadline) > 0) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, remainingMs(deadline)) <= 0)
+            break;
+        char buffer[32];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        *error = "Xvfb did not start";
+        Stop();
+        return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void Xvfb::Stop()
+{
+    endChild(pid_);
+    pid_ = -1;
+}
+
+// ---- Program ------------------------------------------------------------------
+
+Program::~Program()
+{
+    Kill();
+}
+
+bool Program::Start(const Xvfb &xvfb, const std::string &home, const std::vector<std::string> &arguments,
+                    const std::vector<std::string> &environment)
+{
+    const std::string runtime = work_.Path() + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    logPath_ = work_.Path() + "/program.log";
+    const int log = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log < 0)
+        return false;
+    std::vector<std::string> args{ProgramPath};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> changes{"QT_QPA_PLATFORM",
+                                     "XDG_CONFIG_HOME",
+                                     "WAYLAND_DISPLAY",
+                                     "DISPLAY=" + xvfb.Display(),
+                                     "HOME=" + home,
+                                     "XDG_RUNTIME_DIR=" + runtime,
+                                     "ASAN_OPTIONS=detect_leaks=0",
+                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    pid_ = spawn(args, buildEnvironment(changes), log, log);
+    ::close(log);
+    return pid_ > 0;
+}
+
+int Program::WaitExit(int timeoutMs)
+{
+    if (pid_ <= 0)
+        return -1;
+    const int code = waitChild(pid_, timeoutMs);
+    pid_ = -1;
+    return code;
+}
+
+bool Program::Running()
+{
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void Program::Kill()
+{
+    endChild(pid_);
+    pid_ = -1;
+}
+
+std::string Program::Output() const
+{
+    return ReadFile(logPath_);
+}
+
+// ---- xdotool ------------------------------------------------------------------
+
+CommandResult Xdotool(const Xvfb &xvfb, const std::vector<std::string> &arguments, int timeoutMs)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunCommand(argv, {"DISPLAY=" + xvfb.Display()}, timeoutMs);
+}
+
+std::string WaitForWindow(const Xvfb &xvfb, const std::string &titleRegex, int timeoutMs)
+{
+    // --sync waits for the window; the time-out ends the wait.
+    const CommandResult r = Xdotool(xvfb, {"search", "--sync", "--onlyvisible", "--name", titleRegex}, timeoutMs);
+    const std::vector<std::string> ids = splitLines(r.output);
+    return r.exitCode == 0 && !ids.empty() ? ids.front() : std::string();
+}
+
+bool WindowExists(const Xvfb &xvfb, const std::string &titleRegex)
+{
+    const CommandResult r = Xdotool(xvfb, {"search", "--onlyvisible", "--name", titleRegex});
+    return r.exitCode == 0 && !splitLines(r.output).empty();
+}
+
+std::vector<std::string> ProgramWindows(const Xvfb &xvfb)
+{
+    const CommandResult r = Xdotool(xvfb, {"search", "--onlyvisible", "--classname", "VELOR41TFT"});
+    return splitLines(r.output);
+}
+
+bool WindowGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry)
+{
+    const CommandResult r = Xdotool(xvfb, {"getwindowgeometry", "--shell", window});
+    if (r.exitCode != 0)
+        return false;
+    for (const std::string &line : splitLines(r.output)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X")
+            geometry->x = value;
+        else if (name == "Y")
+            geometry->y = value;
+        else if (name == "WIDTH")
+            geometry->width = value;
+        else if (name == "HEIGHT")
+            geometry->height = value;
+    }
+    return true;
+}
+
+bool Click(const Xvfb &xvfb, const std::string &window, int x, int y)
+{
+    Geometry g;
+    if (!WindowGeometry(xvfb, window, &g))
+        return false;
+    // No --sync: it waits for a motion that never comes when the pointer is
+    // already there. The server handles the click after the move anyway.
+    return Xdotool(xvfb, {"mousemove", std::to_string(g.x + x), std::to_string(g.y + y), "click", "1"}).exitCode == 0;
+}
+
+bool Key(const Xvfb &xvfb, const std::vector<std::string> &keys)
+{
+    std::vector<std::string> args{"key", "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return Xdotool(xvfb, args).exitCode == 0;
+}
+
+bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, int timeoutMs)
+{
+    const std::vector<std::string> before = ProgramWindows(xvfb);
+    if (!Click(xvfb, window, x, y))
+        return false;
+    // The menu is a window of its own; wait until a window that was not
+    // there before is on the screen.
+    auto menuShown = [&] {
+        for (const std::string &id : ProgramWindows(xvfb))
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                return true;
+        return false;
+    };
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!menuShown()) {
+        if (remainingMs(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A moment for the menu to take the keyboard after it is mapped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Key(xvfb, {"Up", "Return"});
+}
+
+bool Screenshot(const Xvfb &xvfb, const std::string &window, const std::string &pngPath)
+{
+    return RunCommand({"import", "-window", window, pngPath}, {"DISPLAY=" + xvfb.Display()}, 20000).exitCode == 0;
+}
+
+// ---- files ----------------------------------------------------------------------
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool MakeFolders(const std::string &path)
+{
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+            ::mkdir(path.substr(0, i).c_str(), 0755);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace e2e
+
+// ---- fixture ----------------------------------------------------------------------
+
+void E2eTest::SetUp()
+{
+    if (!e2e::ToolsPresent())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_FALSE(work.Path().empty());
+    home = work.Path() + "/home";
+    ASSERT_TRUE(e2e::MakeFolders(home));
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(&error)) << error;
+}
+
+std::string E2eTest::ShotPath(const std::string &name) const
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = VELOR_E2E_SHOTS;
+    e2e::MakeFolders(folder);
+    return folder + "/" + info->test_suite_name() + "." + info->name() + "-" + name + ".png";
+}
+
+void E2eTest::Screenshot(const std::string &name, const std::string &window)
+{
+    if (!e2e::ScreenshotToolPresent()) {
+        std::fprintf(stderr, "No screenshot %s: ImageMagick's import is not installed\n", name.c_str());
+        return;
+    }
+    EXPECT_TRUE(e2e::Screenshot(xvfb, window, ShotPath(name))) << "screenshot " << name;
+}

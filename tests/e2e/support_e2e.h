@@ -1,0 +1,169 @@
+#pragma once
+// End-to-end runs of the real program: a private X server (Xvfb) on a free
+// display, the program started there with HOME in a temporary folder,
+// driven with xdotool and read back from its files and screenshots.
+//
+// Typical test:
+//
+//   TEST_F(E2eTest, Something)
+//   {
+//       e2e::Program program;
+//       ASSERT_TRUE(program.Start(xvfb, home));           // HOME = home
+//       const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish);
+//       ASSERT_FALSE(main.empty()) << program.Output();
+//       Screenshot("main");                                // <shots>/<test>-main.png
+//       ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, 20, 8));  // File > Exit
+//       EXPECT_EQ(program.WaitExit(), 0);
+//   }
+//
+// Every wait has a deadline; the program, Xvfb and the temporary folders
+// are ended and removed by the destructors, also when an assertion fails.
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Path of the program under test (the sanitized build of the test tree).
+inline const char *ProgramPath = VELOR_PROGRAM;
+
+// Window titles of the main window in the two languages (regular
+// expressions for WaitForWindow).
+inline const char *MainWindowTitleEnglish = "^VELOR-3\\.9/4\\.1( \\*)?$";
+inline const char *MainWindowTitleRussian = "^ВЕЛОР-3\\.9/4\\.1( \\*)?$";
+inline const char *LanguageDialogTitle = "Language";
+
+// True when Xvfb and xdotool can be run.
+bool ToolsPresent();
+// True when screenshots can be taken (ImageMagick's import).
+bool ScreenshotToolPresent();
+
+struct CommandResult {
+    int exitCode = -1; // the exit code, or -1 after a signal or a time-out
+    bool timedOut = false;
+    std::string output; // standard output
+};
+
+// Runs a command with extra environment entries ("NAME=value"); killed
+// when it runs longer than timeoutMs.
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::vector<std::string> &environment = {},
+                         int timeoutMs = 10000);
+
+// A temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A private X server on a display number it picks itself.
+class Xvfb {
+public:
+    Xvfb() = default;
+    ~Xvfb();
+    Xvfb(const Xvfb &) = delete;
+    Xvfb &operator=(const Xvfb &) = delete;
+
+    bool Start(std::string *error, int width = 1280, int height = 1024);
+    void Stop();
+    // ":N"
+    const std::string &Display() const { return display_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The program under test on an X server.
+class Program {
+public:
+    Program() = default;
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Starts ProgramPath with the arguments on xvfb's display, HOME = home,
+    // no QT_QPA_PLATFORM (the program picks X11 itself), its own
+    // XDG_RUNTIME_DIR, leak checks off. Output goes to a file.
+    bool Start(const Xvfb &xvfb, const std::string &home, const std::vector<std::string> &arguments = {},
+               const std::vector<std::string> &environment = {});
+    // The exit code once the program has ended; -1 when it has not ended
+    // within timeoutMs (it is then killed) or ended by a signal.
+    int WaitExit(int timeoutMs = 30000);
+    bool Running();
+    void Kill();
+    // Everything the program wrote to stdout and stderr so far.
+    std::string Output() const;
+
+private:
+    pid_t pid_ = -1;
+    TempFolder work_;
+    std::string logPath_;
+};
+
+// Runs xdotool on the display.
+CommandResult Xdotool(const Xvfb &xvfb, const std::vector<std::string> &arguments, int timeoutMs = 10000);
+
+// The id of a visible window whose title matches the regular expression,
+// waiting for it up to timeoutMs; empty when none appears.
+std::string WaitForWindow(const Xvfb &xvfb, const std::string &titleRegex, int timeoutMs = 30000);
+// Whether such a window is visible now.
+bool WindowExists(const Xvfb &xvfb, const std::string &titleRegex);
+// Visible windows of the program under test (ids), popups included.
+std::vector<std::string> ProgramWindows(const Xvfb &xvfb);
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+bool WindowGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry);
+
+// Moves the pointer to a point of the window and clicks the left button.
+bool Click(const Xvfb &xvfb, const std::string &window, int x, int y);
+// Keys as xdotool names them ("Return", "ctrl+s"), sent to whatever has the
+// keyboard (an open menu grabs it).
+bool Key(const Xvfb &xvfb, const std::vector<std::string> &keys);
+// Opens the menu whose title lies at (x, y) in the window, waits for it and
+// chooses its last item (Up wraps to it, Return runs it).
+bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, int timeoutMs = 10000);
+// Saves a PNG picture of the window (or of the whole screen for "root").
+bool Screenshot(const Xvfb &xvfb, const std::string &window, const std::string &pngPath);
+
+// Whole file, or empty when it cannot be read.
+std::string ReadFile(const std::string &path);
+bool WriteFile(const std::string &path, const std::string &text);
+bool FileExists(const std::string &path);
+bool MakeFolders(const std::string &path);
+
+} // namespace e2e
+
+// A test with its own X server and an empty home folder.
+class E2eTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // <build>/tests/e2e/shots/<Suite>.<Test>-<name>.png
+    std::string ShotPath(const std::string &name) const;
+    // Saves a screenshot of the window, or the whole screen (nothing, with a
+    // note, when ImageMagick is not installed).
+    void Screenshot(const std::string &name, const std::string &window = "root");
+
+    e2e::Xvfb xvfb;
+    e2e::TempFolder work;
+    std::string home; // work/home, empty
+};

@@ -1,0 +1,247 @@
+// The main window's start-up and close in this process (offscreen): the
+// paths that the end-to-end runs cannot reach easily (failed writes, the
+// save question) and the exception frame.
+
+#include <gtest/gtest.h>
+
+#include "mainwindow/Formmain.h"
+#include "mainwindow/Language.h"
+#include "platform/IniFile.h"
+#include "platform/Language.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_mainwindow_startup";
+        static char *argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+        app_->setQuitOnLastWindowClosed(false);
+    }
+
+private:
+    QApplication *app_ = nullptr;
+};
+const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Answers the program's dialogs while a test runs: the language dialog
+// with the given language, message boxes with the given button; remembers
+// every message text.
+class DialogAnswerer {
+public:
+    DialogAnswerer()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start();
+    }
+
+    bool english = true;
+    QMessageBox::StandardButton button = QMessageBox::Ok;
+    QStringList messages;
+    int languageDialogs = 0;
+
+private:
+    void Answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *language = qobject_cast<TfrmLanguage *>(modal)) {
+            ++languageDialogs;
+            (english ? language->RadioButton2 : language->RadioButton1)->click();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages << box->text();
+            QAbstractButton *b = box->button(button);
+            (b ? b : box->buttons().front())->click();
+        }
+    }
+
+    QTimer timer_;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A previous close in this process may have asked the event loop to
+        // end; one round of the loop clears that.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        oldHome_ = qgetenv("HOME");
+        platform::LangIndex = 0;
+    }
+    void TearDown() override { qputenv("HOME", oldHome_); }
+
+    void SetHome(const QString &path)
+    {
+        qputenv("HOME", QFile::encodeName(path));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    static QString Value(const QString &file, const char *section, const char *key)
+    {
+        return platform::IniFile(file).ReadString(QLatin1String(section), QLatin1String(key),
+                                                  QStringLiteral("<missing>"));
+    }
+
+    static QByteArray Bytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir tmp;
+
+private:
+    QByteArray oldHome_;
+};
+
+TEST_F(StartupTest, AnUnwritableDocumentsFolderDoesNotStopTheStartUp)
+{
+    // Home is a regular file: no folder can be made in it.
+    QFile file(tmp.filePath(QStringLiteral("file.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SetHome(file.fileName());
+
+    DialogAnswerer answers;
+    TForm1 form;
+    form.FormCreate();
+
+    EXPECT_EQ(answers.languageDialogs, 1);
+    EXPECT_EQ(answers.messages,
+              QStringList({QStringLiteral("exception in LoadSettings()"), QStringLiteral("exception in LoadSettings()")}));
+    EXPECT_EQ(platform::LangIndex, 1);
+    // The steps after the settings ran.
+    EXPECT_EQ(form.UsbLogPath, form.DocDir + QStringLiteral("LogUSB.log"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("VELOR-3.9/4.1"));
+
+    // The window keys cannot be written either; the close still ends.
+    answers.messages.clear();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("exception in FormClose()")}));
+}
+
+TEST_F(StartupTest, AWantedSaveThatDoesNotHappenKeepsTheWindowOpen)
+{
+    SetHome(tmp.path());
+    DialogAnswerer answers;
+    TForm1 form;
+    form.FormCreate();
+    const QString settings = form.DocDir + QStringLiteral("VELOR41TFT.ini");
+    const QByteArray before = Bytes(settings);
+    ASSERT_FALSE(before.isEmpty());
+    form.show();
+    form.DataChanged = true;
+
+    // Yes: the save does not happen, so nothing is closed or written.
+    answers.button = QMessageBox::Yes;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Bytes(settings), before);
+    // File > Exit asks the same question.
+    form.AExit->trigger();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("Data changed. Save to file?"),
+                                             QStringLiteral("Data changed. Save to file?")}));
+    EXPECT_EQ(Bytes(settings), before);
+
+    // No: the program ends and writes its window keys.
+    answers.button = QMessageBox::No;
+    form.AExit->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(answers.messages.size(), 3);
+    EXPECT_EQ(Value(settings, "FormMain", "Width"), QStringLiteral("394"));
+    EXPECT_EQ(Value(settings, "FormMain", "Maximized"), QStringLiteral("0"));
+    EXPECT_FALSE(form.SettingsIni); // released by the shutdown
+}
+
+TEST_F(StartupTest, StoredOptionsReachTheWindow)
+{
+    SetHome(tmp.path());
+    const QString folder = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile ini(folder + QStringLiteral("/VELOR41TFT.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Config]\r\nLangId=Rus\r\nRejection=20\r\nDimension=kg/sm2\r\nDimensionGr=U\r\nClockSynchro=N\r\n"
+              "[FormMain]\r\nMaximized=1\r\nSkin=Windows\r\nBorder=0\r\n");
+    ini.close();
+
+    DialogAnswerer answers;
+    TForm1 form;
+    form.FormCreate();
+    EXPECT_EQ(answers.languageDialogs, 0);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ(platform::LangIndex, 0);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ВЕЛОР-3.9/4.1"));
+    EXPECT_TRUE(form.ARejection20->isChecked());
+    EXPECT_FALSE(form.ARejection10->isChecked());
+    EXPECT_TRUE(form.Akgm->isChecked());
+    EXPECT_TRUE(form.AUnitGrU->isChecked());
+    EXPECT_EQ(form.AUnitGrR->text(), QStringLiteral("кгс/см2"));
+    EXPECT_FALSE(form.ClockSynchroAutoOn);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(form.sSkinManager1.Active);
+    EXPECT_FALSE(form.sSkinManager1.ExtendedBorders);
+    EXPECT_EQ(form.HelpPath, form.DataDir + QStringLiteral("Help/Velor41help.chm"));
+    EXPECT_EQ(form.itmExit->text(), form.AExit->text());
+}
+
+TEST_F(StartupTest, TheExceptionFrameShowsTheRoutineAndEndsIt)
+{
+    DialogAnswerer answers;
+    bool after = false;
+    EXPECT_FALSE(TForm1::Guarded("AOpenExecute", [&] {
+        throw std::runtime_error("disk gone");
+        after = true;
+    }));
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(TForm1::Guarded("AOpenExecute", [] {}));
+    EXPECT_FALSE(TForm1::Guarded("FormResize", [] { throw 42; }));
+    EXPECT_EQ(answers.messages,
+              QStringList({QStringLiteral("exception in AOpenExecute()"), QStringLiteral("exception in FormResize()")}));
+}
+
+TEST_F(StartupTest, TheLanguageDialogEndsOnlyWithAChoice)
+{
+    int russian = 0, english = 0;
+    TfrmLanguage dialog([&] { ++russian; }, [&] { ++english; });
+    dialog.show();
+    EXPECT_FALSE(dialog.RadioButton1->isChecked());
+    EXPECT_FALSE(dialog.RadioButton2->isChecked());
+    dialog.reject(); // Escape
+    EXPECT_FALSE(dialog.close());
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.RadioButton1->click();
+    EXPECT_EQ(russian, 1);
+    EXPECT_EQ(english, 0);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CommandLine, ArgumentsAreJoinedBySingleBlanks)
+{
+    EXPECT_EQ(TForm1::JoinCommandLine({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral("a b"));
+    EXPECT_EQ(TForm1::JoinCommandLine({QStringLiteral("/home/u/My"), QStringLiteral("project.velor")}),
+              QStringLiteral("/home/u/My project.velor"));
+    EXPECT_EQ(TForm1::JoinCommandLine({}), QString());
+}
+
+} // namespace
+

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+
+using platform::IniError;
+using platform::IniFile;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QString Path(const QString &name = QStringLiteral("VELOR41TFT.ini")) const { return dir.filePath(name); }
+
+    void Put(const QByteArray &bytes, const QString &name = QStringLiteral("VELOR41TFT.ini")) const
+    {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    QByteArray Get(const QString &name = QStringLiteral("VELOR41TFT.ini")) const
+    {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+};
+
+struct ReadCase {
+    const char *what;
+    QByteArray file; // empty: no file at all
+    const char *section;
+    const char *key;
+    const char *expected;
+};
+
+TEST_F(IniFileTest, ReadsTextAsWritten)
+{
+    const ReadCase cases[] = {
+        {"names match without regard to case", "[Config]\r\nLangId=Eng\r\n", "CONFIG", "langid", "Eng"},
+        {"missing file gives the default", "", "Config", "LangId", "def"},
+        {"missing section gives the default", "[Other]\r\nLangId=Eng\r\n", "Config", "LangId", "def"},
+        {"missing key gives the default", "[Config]\r\nUses=1\r\n", "Config", "LangId", "def"},
+        {"a key of the next section is not ours", "[Config]\r\n[Next]\r\nLangId=Eng\r\n", "Config", "LangId", "def"},
+        {"blanks around names and value are trimmed", "[ Config ]\r\n  LangId =  Eng Rus  \r\n", "Config", "LangId",
+         "Eng Rus"},
+        {"one pair of double quotes is removed", "[C]\r\nK=\"  quoted  \"\r\n", "C", "K", "  quoted  "},
+        {"one pair of single quotes is removed", "[C]\r\nK='x'\r\n", "C", "K", "x"},
+        {"unpaired quotes stay", "[C]\r\nK=\"x'\r\n", "C", "K", "\"x'"},
+        {"the value starts after the first =", "[C]\r\nK=a=b\r\n", "C", "K", "a=b"},
+        {"an empty value is a value", "[C]\r\nK=\r\n", "C", "K", ""},
+        {"line feeds alone end lines too", "[C]\nK=v\nL=w\n", "C", "L", "w"},
+        {"a line beginning with ; is a remark", "[C]\r\n;K=1\r\n", "C", "K", "def"},
+        {"the first of two equal keys counts", "[C]\r\nK=1\r\nk=2\r\n", "C", "K", "1"},
+        {"a byte-order mark before the first section", "\xEF\xBB\xBF[C]\r\nK=1\r\n", "C", "K", "1"},
+        {"keys and values in UTF-8", "[Комментарий]\r\nКлюч=Бетон\r\n", "комментарий", "КЛЮЧ", "Бетон"},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path());
+        if (!c.file.isEmpty())
+            Put(c.file);
+        const IniFile ini(Path());
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("def")),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(IniFileTest, ReadsIntegersAsTheWindowsEraProgramDid)
+{
+    const struct {
+        const char *text;
+        int expected; // with the default 77
+    } cases[] = {
+        {"42", 42},          {"-7", -7},          {"+5", 5},
+        {"0x1F", 31},        {"0X1f", 31},        {"$FF", 255},
+        {"$FFFFFFFF", -1},   {"-$10", -16},       {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},                 {"2147483648", 77},
+        {"0x100000000", 77}, {"12abc", 77},       {"1.5", 77},
+        {"Y", 77},           {"", 77},            {"0x", 77},
+        {"$", 77},           {"-", 77},           {" 12 ", 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Put(QByteArray("[C]\r\nK=") + c.text + "\r\n");
+        EXPECT_EQ(IniFile(Path()).ReadInteger(QStringLiteral("C"), QStringLiteral("K"), 77), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, BooleansAreIntegers)
+{
+    Put("[C]\r\nOne=1\r\nZero=0\r\nTwo=2\r\nText=Y\r\n");
+    const IniFile ini(Path());
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("C"), QStringLiteral("One"), false));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("C"), QStringLiteral("Zero"), true));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("C"), QStringLiteral("Two"), false));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("C"), QStringLiteral("Text"), true));   // not a number: default
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("C"), QStringLiteral("Text"), false)); // not a number: default
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("C"), QStringLiteral("Missing"), true));
+
+    IniFile writer(Path());
+    writer.WriteBool(QStringLiteral("C"), QStringLiteral("One"), false);
+    writer.WriteBool(QStringLiteral("C"), QStringLiteral("Zero"), true);
+    EXPECT_EQ(Get(), "[C]\r\nOne=0\r\nZero=1\r\nTwo=2\r\nText=Y\r\n");
+}
+
+TEST_F(IniFileTest, TextReadsStopAt2047Characters)
+{
+    const QByteArray longValue(3000, 'a');
+    Put("[C]\r\nK=" + longValue + "\r\n");
+    EXPECT_EQ(IniFile(Path()).ReadString(QStringLiteral("C"), QStringLiteral("K"), QString()).size(), 2047);
+}
+
+struct WriteCase {
+    const char *what;
+    QByteArray before;
+    std::function<void(IniFile &)> change;
+    QByteArray after;
+};
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
+{
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    const WriteCase cases[] = {
+        {"a changed key keeps its line and spelling", "[Config]\r\nUses=1\r\nLangId=Eng\r\n",
+         [](IniFile &i) { i.WriteInteger(QStringLiteral("CONFIG"), QStringLiteral("uses"), 2); },
+         "[Config]\r\nUses=2\r\nLangId=Eng\r\n"},
+        {"remarks, blank lines and odd spacing stay", "; kept\r\n[A]\r\n  x = 1\r\n\r\ny=2 ; not a remark\r\n",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("X"), QStringLiteral("5")); },
+         "; kept\r\n[A]\r\n  x =5\r\n\r\ny=2 ; not a remark\r\n"},
+        {"a new key follows the last key of its section", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("z"), QStringLiteral("3")); },
+         "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+        {"a new key in a section without keys follows its header", "[A]\r\n; note\r\n[B]\r\n",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("1")); },
+         "[A]\r\nx=1\r\n; note\r\n[B]\r\n"},
+        {"a new section goes to the end", "[A]\r\nx=1\r\n",
+         [&](IniFile &i) { i.WriteString(b, QStringLiteral("y"), QStringLiteral("2")); },
+         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
+        {"a missing file is made", "",
+         [&](IniFile &i) { i.WriteInteger(a, QStringLiteral("x"), -5); }, "[A]\r\nx=-5\r\n"},
+        {"line feeds become CR LF", "[A]\nx=1\ny=2",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("y"), QStringLiteral("3")); }, "[A]\r\nx=1\r\ny=3\r\n"},
+        {"several keys of a section in one write", "[A]\r\nx=1\r\n",
+         [&](IniFile &i) { i.WriteSection(b, {{QStringLiteral("p"), QStringLiteral("1")}, {QStringLiteral("q"), QStringLiteral("2")}}); },
+         "[A]\r\nx=1\r\n\r\n[B]\r\np=1\r\nq=2\r\n"},
+        {"a key is deleted with its line", "[A]\r\nx=1\r\ny=2\r\n",
+         [&](IniFile &i) { i.DeleteKey(QStringLiteral("a"), QStringLiteral("X")); }, "[A]\r\ny=2\r\n"},
+        {"deleting a missing key changes nothing", "[A]\nx=1\n",
+         [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("nope")); }, "[A]\nx=1\n"},
+        {"a section is erased with all its lines", "[A]\r\nx=1\r\n;r\r\n[B]\r\ny=2\r\n",
+         [&](IniFile &i) { i.EraseSection(QStringLiteral("a")); }, "[B]\r\ny=2\r\n"},
+    };
+    for (const WriteCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path());
+        if (!c.before.isEmpty())
+            Put(c.before);
+        IniFile ini(Path());
+        c.change(ini);
+        EXPECT_EQ(Get(), c.after);
+    }
+}
+
+TEST_F(IniFileTest, SectionsAndTheirKeysAreListedAsSpelt)
+{
+    Put("[A]\r\nx=1\r\n;c=3\r\nY=2\r\n[b]\r\n");
+    const IniFile ini(Path());
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("a")), QStringList({QStringLiteral("x"), QStringLiteral("Y")}));
+    EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("A"), QStringLiteral("b")}));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("B")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("a"), QStringLiteral("y")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("b"), QStringLiteral("x")));
+}
+
+TEST_F(IniFileTest, Windows1251FilesAreReadAndWrittenInTheirCodePage)
+{
+    // A line with a byte that Windows-1251 does not map must come back
+    // unchanged when another line is written.
+    const QByteArray odd = "odd=\x98\xC0";
+    Put(platform::toCp1251(u"[Comment]\r\n1=Бетон\r\n") + odd + "\r\n");
+    IniFile ini(Path(), IniFile::Encoding::Windows1251);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("comment"), QStringLiteral("1"), QString()), QStringLiteral("Бетон"));
+    ini.WriteString(QStringLiteral("Comment"), QStringLiteral("2"), QStringLiteral("Кирпич"));
+    EXPECT_EQ(Get(), platform::toCp1251(u"[Comment]\r\n1=Бетон\r\n") + odd + "\r\n" +
+                         platform::toCp1251(u"2=Кирпич\r\n"));
+}
+
+TEST_F(IniFileTest, AFailedWriteThrowsAndLeavesNothingBehind)
+{
+    // A path under a regular file cannot be written, not even by root.
+    Put("not a folder", QStringLiteral("file.txt"));
+    IniFile impossible(Path(QStringLiteral("file.txt/VELOR.ini")));
+    EXPECT_THROW(impossible.WriteString(QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("1")),
+                 IniError);
+    EXPECT_EQ(impossible.ReadString(QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("d")),
+              QStringLiteral("d"));
+
+    // A file that exists but cannot be read is never replaced.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+    IniFile unreadable(Path(QStringLiteral("folder.ini")));
+    EXPECT_THROW(unreadable.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")), IniError);
+
+    // Names and values that would break the file are refused.
+    IniFile ini(Path());
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("two\nlines")), IniError);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("x=y"), QStringLiteral("1")), IniError);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A]"), QStringLiteral("x"), QStringLiteral("1")), IniError);
+    EXPECT_EQ(Get(), "<missing>");
+
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, QStringList({QStringLiteral("VELOR41TFT.ini"), QStringLiteral("file.txt")}));
+}
+
+TEST_F(IniFileTest, ARewriteKeepsTheFilesPermissions)
+{
+    Put("[A]\r\nx=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
+    IniFile(Path()).WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniFileTest, AReaderNeverSeesAHalfWrittenFile)
+{
+    // The worker thread reads one key while the window thread writes others.
+    IniFile ini(Path());
+    ini.WriteString(QStringLiteral("Debug"), QStringLiteral("LogUSB"), QStringLiteral("Y"));
+    std::atomic<bool> done{false};
+    std::atomic<int> wrongReads{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (ini.ReadString(QStringLiteral("debug"), QStringLiteral("logusb"), QStringLiteral("N")) != u"Y")
+                ++wrongReads;
+        }
+    });
+    for (int i = 0; i < 100; ++i)
+        ini.WriteInteger(QStringLiteral("FormMain"), QStringLiteral("Left"), i);
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrongReads, 0);
+    // Another object on the same file (another program) sees the same.
+    EXPECT_EQ(IniFile(Path()).ReadInteger(QStringLiteral("FormMain"), QStringLiteral("Left"), -1), 99);
+}
+
+} // namespace
