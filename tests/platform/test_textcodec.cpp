@@ -13,6 +13,6 @@ TEST(TextCodec, RoundTripsCyrillicAndLatin)
 
 TEST(TextCodec, UnmappableCharactersDoNotGrowTheText)
 {
-    const QByteArray bytes = platform::toCp1251(QString::fromUtf8("a\u4e2db"));
-    EXPECT_EQ(bytes.size(), 3);
+    const QByteArray bytes = platform::toCp1251(QString::fromUtf8("a\u4e2db\U0001F600c\x1a"));
+    EXPECT_EQ(bytes, QByteArray("a?b?c\x1a"));
 }
