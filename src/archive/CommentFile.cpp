@@ -1,0 +1,129 @@
+#include "archive/CommentFile.h"
+
+#include "archive/ProjectFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace archive {
+
+namespace {
+
+constexpr char16_t kLineFeedMark = 0x01;
+
+platform::IniFile commentIni(const QString &commentPath)
+{
+    return platform::IniFile(commentPath, platform::IniFile::Encoding::Windows1251);
+}
+
+} // namespace
+
+QString CommentFilePath(const QString &tempDir)
+{
+    return tempDir + QLatin1Char('/') + kCommentFileName;
+}
+
+QString EscapeComment(const QString &text)
+{
+    QString out = text;
+    out.replace(QChar(u'\n'), QChar(kLineFeedMark));
+    out.remove(QChar(u'\r'));
+    return out;
+}
+
+QString UnescapeComment(const QString &text)
+{
+    QString out = text;
+    out.replace(QChar(kLineFeedMark), QStringLiteral("\r\n"));
+    return out;
+}
+
+QString CommentKey(const ArchiveRecord &record)
+{
+    return QString::number(static_cast<int>(record.SeriesNumber) + 1);
+}
+
+std::optional<QString> CommentKeyAt(const ArchiveStore &store, std::uint32_t ordinal)
+{
+    const std::optional<std::uint32_t> slot = FindRecordSlot(store, ordinal);
+    if (!slot)
+        return std::nullopt;
+    return CommentKey(store.Data[*slot]);
+}
+
+QString GetComment(const QString &commentPath, const ArchiveStore &store, std::uint32_t ordinal)
+{
+    if (commentPath.isEmpty())
+        return {};
+    const std::optional<QString> key = CommentKeyAt(store, ordinal);
+    if (!key)
+        return {};
+    return UnescapeComment(commentIni(commentPath).ReadString(kCommentSection, *key, QString()));
+}
+
+bool SetComment(const QString &commentPath, const ArchiveStore &store, std::uint32_t ordinal,
+                const QString &text)
+{
+    const std::optional<QString> key = CommentKeyAt(store, ordinal);
+    if (commentPath.isEmpty() || !key)
+        return false;
+    const QString value = EscapeComment(text);
+    platform::IniFile ini = commentIni(commentPath);
+    if (value.isEmpty())
+        ini.DeleteKey(kCommentSection, *key);
+    else
+        ini.WriteString(kCommentSection, *key, value);
+    return true;
+}
+
+void DeleteComment(const QString &commentPath, const QString &key)
+{
+    if (commentPath.isEmpty())
+        return;
+    commentIni(commentPath).DeleteKey(kCommentSection, key);
+}
+
+bool RemoveCommentFile(const QString &commentPath)
+{
+    if (commentPath.isEmpty())
+        return true;
+    QFile::remove(commentPath);
+    return !QFileInfo(commentPath).exists() && !QFileInfo(commentPath).isSymLink();
+}
+
+bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes)
+{
+    if (commentPath.isEmpty())
+        return false;
+    platform::AtomicFileWriter out(commentPath);
+    return out.Open() && out.Write(bytes) && out.Commit();
+}
+
+std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath)
+{
+    if (commentPath.isEmpty())
+        return QByteArray();
+    const QFileInfo info(commentPath);
+    if (!info.exists() && !info.isSymLink())
+        return QByteArray();
+    QFile file(commentPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (static_cast<std::uint64_t>(bytes.size()) + static_cast<std::uint64_t>(n) > kMaxCommentBytes)
+            return std::nullopt;
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return bytes;
+}
+
+} // namespace archive

@@ -1,0 +1,89 @@
+#pragma once
+// The comment file "Comment.ini": the users' free-text comments on series,
+// kept beside the archive in the instance's temporary folder and carried
+// byte for byte inside project files.
+//
+// Layout: an INI file in Windows-1251 (the files of the Windows-era program
+// are read and written alike), section "Comment", one key per commented
+// series number: the series' SeriesNumber plus 1 in decimal, the number the
+// series table shows. Series with equal numbers share one key. The value is
+// the text with every line feed stored as the byte 0x01 and every carriage
+// return dropped; an empty comment has no key.
+//
+// Public API (namespace archive):
+//   CommentFilePath(tempDir)        tempDir + "/Comment.ini"
+//   EscapeComment, UnescapeComment  the text to the value and back
+//   CommentKey(record), CommentKeyAt(store, ordinal)
+//   GetComment(commentPath, store, ordinal)        the comment of a series
+//   SetComment(commentPath, store, ordinal, text)  writes or removes it
+//   DeleteComment(commentPath, key)                removes a key
+//   RemoveCommentFile(commentPath)                 deletes the file
+//   PlaceCommentFile(commentPath, bytes)           the comments of a project
+//   ReadCommentFileBytes(commentPath)              the bytes for a project
+//
+// Writes go through platform::IniFile, which replaces the file atomically
+// and throws platform::IniError when a write fails. Everything here runs on
+// the GUI thread and reads the store given (normally Archive).
+
+#include "archive/ArchiveStore.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1String>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace archive {
+
+inline constexpr QLatin1String kCommentFileName("Comment.ini");
+inline constexpr QLatin1String kCommentSection("Comment");
+
+// The comment file of a temporary folder: tempDir + "/Comment.ini".
+QString CommentFilePath(const QString &tempDir);
+
+// Every line feed becomes the character 0x01, then every carriage return
+// is removed.
+QString EscapeComment(const QString &text);
+
+// Every 0x01 becomes a carriage return and a line feed.
+QString UnescapeComment(const QString &text);
+
+// The key of a series: its SeriesNumber plus 1 in decimal.
+QString CommentKey(const ArchiveRecord &record);
+
+// The key of the series at an ordinal; nullopt when there is no such
+// series (an ordinal past the last series, a damaged chain).
+std::optional<QString> CommentKeyAt(const ArchiveStore &store, std::uint32_t ordinal);
+
+// The comment of the series at an ordinal, unescaped; empty for an empty
+// commentPath, a missing file or key, and an ordinal without a series.
+QString GetComment(const QString &commentPath, const ArchiveStore &store, std::uint32_t ordinal);
+
+// Writes the comment of the series at an ordinal (escaped), or removes its
+// key when the escaped text is empty. False, and nothing written, when
+// there is no series at the ordinal. Throws platform::IniError when the
+// file cannot be written.
+bool SetComment(const QString &commentPath, const ArchiveStore &store, std::uint32_t ordinal,
+                const QString &text);
+
+// Removes a key from the section; nothing is written when it is not there.
+// Throws platform::IniError when the file cannot be written.
+void DeleteComment(const QString &commentPath, const QString &key);
+
+// Deletes the comment file when it exists (a new archive starts without
+// comments). True when no file is left at the path.
+bool RemoveCommentFile(const QString &commentPath);
+
+// Makes the comment file hold exactly these bytes (the comment part of a
+// project file), replacing any file there atomically. False when it cannot
+// be written; an existing file then stays as it was.
+bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes);
+
+// The bytes of the comment file for a project save: empty for an empty
+// path or a missing file; nullopt when the file exists but cannot be read
+// whole, or is longer than a project file can carry.
+std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath);
+
+} // namespace archive

@@ -1,0 +1,133 @@
+// The comment file: how texts are stored, which series share a key, and
+// the bytes that travel inside project files.
+
+#include <gtest/gtest.h>
+
+#include "archive/CommentFile.h"
+#include "platform/TextCodec.h"
+#include "support_records.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct EscapeCase {
+    const char *name;
+    QString text;    // as the memo gives it
+    QString stored;  // the value in the file
+    QString shown;   // as it comes back
+};
+
+class CommentEscaping : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(CommentEscaping, StoredAndShownAgain)
+{
+    const EscapeCase &c = GetParam();
+    EXPECT_EQ(archive::EscapeComment(c.text), c.stored);
+    EXPECT_EQ(archive::UnescapeComment(c.stored), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommentEscaping,
+    ::testing::Values(EscapeCase{"TwoLines", "first\nsecond", QString("first\x01second"), "first\r\nsecond"},
+                      EscapeCase{"CrLfLines", "first\r\nsecond", QString("first\x01second"), "first\r\nsecond"},
+                      EscapeCase{"LoneCarriageReturnIsLost", "a\rb", "ab", "ab"},
+                      EscapeCase{"EmptyLines", "\n\nx\n", QString("\x01\x01x\x01"), "\r\n\r\nx\r\n"},
+                      EscapeCase{"OneLine", "plain", "plain", "plain"}),
+    [](const ::testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.name); });
+
+// Series in slots 3, 7, 1 (ordinals 0, 1, 2) numbered 12, 8 and 12.
+class CommentFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = archive::CommentFilePath(dir.path());
+        store = testsupport::NewStore();
+        const std::uint16_t numbers[] = {11, 7, 11};
+        const std::uint16_t order[] = {3, 7, 1};
+        for (int i = 0; i < 3; ++i) {
+            store->Data[order[i]] = testsupport::MakeSeries({25.0f});
+            store->Data[order[i]].SeriesNumber = numbers[i];
+        }
+        testsupport::LinkSlots(*store, {3, 7, 1});
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<archive::ArchiveStore> store;
+};
+
+TEST_F(CommentFileTest, StoredInWindows1251UnderTheShownNumber)
+{
+    EXPECT_EQ(path, dir.path() + "/Comment.ini");
+    ASSERT_TRUE(archive::SetComment(path, *store, 1, QStringLiteral("Колонна К-3\nскол бетона")));
+    EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n8=") + platform::toCp1251(u"Колонна К-3") + '\x01' +
+                                 platform::toCp1251(u"скол бетона") + "\r\n");
+    EXPECT_EQ(archive::GetComment(path, *store, 1), QStringLiteral("Колонна К-3\r\nскол бетона"));
+}
+
+TEST_F(CommentFileTest, SeriesWithTheSameNumberShareOneKey)
+{
+    ASSERT_TRUE(archive::SetComment(path, *store, 0, QStringLiteral("shared")));
+    EXPECT_EQ(archive::GetComment(path, *store, 2), QStringLiteral("shared"));
+    EXPECT_EQ(archive::GetComment(path, *store, 1), QString());
+    ASSERT_TRUE(archive::SetComment(path, *store, 2, QStringLiteral("changed")));
+    EXPECT_EQ(archive::GetComment(path, *store, 0), QStringLiteral("changed"));
+    EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n12=changed\r\n"));
+}
+
+TEST_F(CommentFileTest, EmptyTextRemovesTheKey)
+{
+    ASSERT_TRUE(archive::SetComment(path, *store, 0, QStringLiteral("a")));
+    ASSERT_TRUE(archive::SetComment(path, *store, 1, QStringLiteral("b")));
+    ASSERT_TRUE(archive::SetComment(path, *store, 0, QStringLiteral("\r")));
+    EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n8=b\r\n"));
+    archive::DeleteComment(path, QStringLiteral("8"));
+    EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n"));
+}
+
+TEST_F(CommentFileTest, NothingWithoutAFileOrASeries)
+{
+    EXPECT_EQ(archive::GetComment(QString(), *store, 0), QString());
+    EXPECT_EQ(archive::GetComment(path, *store, 0), QString()) << "no file yet";
+    // Past the last series, and a chain broken before it.
+    EXPECT_FALSE(archive::SetComment(path, *store, 3, QStringLiteral("lost")));
+    store->Index.Next[7] = 2000;
+    EXPECT_FALSE(archive::SetComment(path, *store, 2, QStringLiteral("lost")));
+    EXPECT_FALSE(archive::SetComment(QString(), *store, 0, QStringLiteral("lost")));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(archive::GetComment(path, *store, 2), QString());
+}
+
+TEST_F(CommentFileTest, BytesForProjectsGoBothWays)
+{
+    EXPECT_EQ(archive::ReadCommentFileBytes(QString()), QByteArray());
+    EXPECT_EQ(archive::ReadCommentFileBytes(path), QByteArray()) << "a missing file has no comments";
+
+    // Placed bytes are kept exactly, also ones the INI class would not
+    // write itself (LF line ends, a byte order of keys of its own).
+    const QByteArray bytes("[Comment]\n5=x\n\n1=y\x01z\n");
+    ASSERT_TRUE(archive::PlaceCommentFile(path, bytes));
+    EXPECT_EQ(readAll(path), bytes);
+    EXPECT_EQ(archive::ReadCommentFileBytes(path), bytes);
+    ASSERT_TRUE(archive::PlaceCommentFile(path, "[Comment]\r\n"));
+    EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n"));
+
+    EXPECT_FALSE(archive::PlaceCommentFile(dir.path() + "/gone/Comment.ini", bytes));
+
+    EXPECT_TRUE(archive::RemoveCommentFile(path));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(archive::RemoveCommentFile(path)) << "nothing there to remove";
+}
+
+} // namespace
