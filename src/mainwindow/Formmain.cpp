@@ -1,15 +1,14 @@
 #include "mainwindow/Formmain.h"
 
+#include "mainwindow/Help.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/Settings.h"
+#include "mainwindow/Status.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -28,77 +27,27 @@ TForm1::TForm1(QWidget *owner) : QMainWindow(owner)
     resize(539, 374);
     CreateActions();
     CreateMenus();
+    CreateClientControls();
+    CreatePopupMenus();
+    ApplyMenuTexts();
+    NewApplicationTitle();
 }
 
-TForm1::~TForm1() = default;
-
-void TForm1::CreateActions()
+TForm1::~TForm1()
 {
-    auto make = [this](const char *name, bool checkable) {
-        auto *action = new QAction(this);
-        action->setObjectName(QLatin1String(name));
-        action->setCheckable(checkable);
-        return action;
-    };
-    AExit = make("AExit", false);
-    connect(AExit, &QAction::triggered, this, [this] { AExitExecute(AExit); });
-
-    ARejection10 = make("ARejection10", true);
-    ARejection20 = make("ARejection20", true);
-    AMPa = make("AMPa", true);
-    Akgm = make("Akgm", true);
-    AUnitGrR = make("AUnitGrR", true);
-    AUnitGrU = make("AUnitGrU", true);
-    AUnitGrADC = make("AUnitGrADC", true);
-    AClockSynchroAuto = make("AClockSynchroAuto", false);
-
-    ALangRus = make("ALangRus", false);
-    ALangRus->setText(QStringLiteral("Русский"));
-    connect(ALangRus, &QAction::triggered, this, [this] { ALangRusExecute(ALangRus); });
-    ALangEng = make("ALangEng", false);
-    ALangEng->setText(QStringLiteral("English"));
-    connect(ALangEng, &QAction::triggered, this, [this] { ALangEngExecute(ALangEng); });
-}
-
-void TForm1::CreateMenus()
-{
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-
-    itmFile = MainMenu1->addMenu(UiText(1)); // "File"
-    itmFile->setObjectName(QStringLiteral("itmFile"));
-    AExit->setText(UiText(6)); // "Exit"
-    itmExit = AddMenuItem(itmFile, AExit, "itmExit");
-
-    // The Edit, Instrument, Parameters and Help menus follow File here.
-}
-
-QAction *TForm1::AddMenuItem(QMenu *menu, QAction *action, const char *itemName)
-{
-    auto *item = new QAction(menu);
-    item->setObjectName(QLatin1String(itemName));
-    auto follow = [item, action] {
-        item->setText(action->text());
-        item->setToolTip(action->toolTip());
-        item->setStatusTip(action->statusTip());
-        item->setIcon(action->icon());
-        item->setCheckable(action->isCheckable());
-        item->setChecked(action->isChecked());
-        item->setEnabled(action->isEnabled());
-        item->setVisible(action->isVisible());
-    };
-    follow();
-    connect(action, &QAction::changed, item, follow);
-    connect(item, &QAction::triggered, action, [action] { action->trigger(); });
-    menu->addAction(item);
-    return item;
+    // The history window is a child of this one; nothing may write to it
+    // while the children go.
+    Status.setHistoryWindow(nullptr);
+    Status.setStatusBar(nullptr);
 }
 
 void TForm1::FormCreate()
 {
     ExeDir = platform::ProgramFolder();
     DataDir = platform::ProgramDataFolder();
-    HelpPath = DataDir + QStringLiteral("Help/Velor41Enghelp.chm");
+    // The English guide until the language is applied.
+    HelpPath = HelpFileFor(DataDir, 1);
+    Status.setStatusBar(StatusBar1);
     CheckAndCreateMyDoc();
     LoadSettings();
     // A failure in the steps below is shown and skips the steps after it;
@@ -107,8 +56,8 @@ void TForm1::FormCreate()
         UsbLogPath = DocDir + QStringLiteral("LogUSB.log");
         LogBegin();
         ClearSignalChart();
-        FormResize();
-        ClearTable2Selection();
+        FormResize(nullptr);
+        StringGridExit(StringGrid2);
         CreateSyncEvents();
         StartDeviceThread();
         RequestDeviceCheck();
@@ -187,7 +136,11 @@ void TForm1::FormClose(QObject *)
             ForceDeleteFolder(TempDir, 0);
         if (deviceThreadEnded_)
             CloseSyncEvents();
-        // The status-history window stops taking lines here once it exists.
+        // Status texts from here on get no history line.
+        if (frmStatus)
+            frmStatus->setTag(0);
+        Status.setHistoryWindow(nullptr);
+        frmStatus = nullptr;
     });
     EndProcess();
 }

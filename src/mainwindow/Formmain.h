@@ -2,28 +2,54 @@
 // The main window TForm1.
 //
 // Where its parts live:
-//   Formmain.cpp          creation (FormCreate), menus and actions, the
-//                         command line, the close query and the shutdown
-//                         sequence, the exception frame of the handlers
+//   Formmain.cpp          creation (FormCreate), the command line, the close
+//                         query and the shutdown sequence, the exception
+//                         frame of the handlers
+//   FormmainMenus.cpp     actions, main menu, pop-up menus, tool bar and the
+//                         bindings of menu items, tool buttons and radio
+//                         buttons to their actions
 //   FormmainSettings.cpp  documents folder, LoadSettings, and the window
 //                         keys written at shutdown
-//   FormmainLanguage.cpp  the language switch and MenuFill
-//   FormmainHooks.cpp     start-up and shutdown steps whose work comes with
-//                         later parts of the program (USB log, named events,
-//                         worker thread, layout, project files); each is a
-//                         small function that does nothing yet, called in
-//                         its place in the sequence. Whoever brings the
-//                         work replaces the function in its own file.
+//   FormmainLanguage.cpp  the language switch, MenuFill, the report's
+//                         language resource
+//   FormmainOptions.cpp   strength unit, chart unit, rejection band,
+//                         automatic clock setting, help
+//   FormmainLayout.cpp    the client area and its controls, FormResize, the
+//                         splitter, the status bar and its functions, the
+//                         status-history window and its docking
+//   FormmainHooks.cpp     steps whose work comes with later parts of the
+//                         program (tables, charts, project files, report,
+//                         copies, device commands, skins, about box); each
+//                         is a small function that does nothing yet, called
+//                         in its place. Whoever brings the work replaces the
+//                         function in its own file.
 //
-// Adding to the window: a new area gets its own FormmainXxx.cpp. Menus are
-// made in CreateMenus (Formmain.cpp); an action is a QAction member named as
-// the action (AOpen), shown in a menu through AddMenuItem under the menu
-// item's name (itmOpen), with its handler AOpenExecute(QObject *sender)
-// connected to the action's triggered signal. Every handler that the user's
-// input or a timer starts runs its body inside Guarded("AOpenExecute", ...),
-// so that nothing thrown crosses the event loop and the user sees
-// "exception in AOpenExecute()".
+// Adding to the window: a new area gets its own FormmainXxx.cpp. An action
+// is a QAction member named as the action (AOpen, objectName "AOpen"),
+// created in CreateActions, shown in a menu through AddMenuItem under the
+// menu item's name (itmOpen), with its handler AOpenExecute(QObject *sender)
+// connected to the action's triggered signal (the action is the sender).
+// Every handler that the user's input or a timer starts runs its body inside
+// Guarded("AOpenExecute", ...), so that nothing thrown crosses the event
+// loop and the user sees "exception in AOpenExecute()".
+//
+// Check states: the option actions belong to no group, and each handler
+// sets the check states itself. A checkable QAction toggles itself before
+// its handler runs; the handlers set every state explicitly afterwards, so
+// choosing an option that is already checked leaves it checked.
+//
+// Controls of the client area that later parts bring (the grids, the
+// charts, the comment memo, the impact time label) are plain placeholder
+// widgets under their final names; the layout places them by name. A part
+// that brings the real control replaces the one line that makes the
+// placeholder (CreateClientControls, FormmainLayout.cpp) and the member's
+// type here.
 
+#include "mainwindow/MainLayout.h"
+#include "mainwindow/StatusFunctions.h"
+
+#include <QColor>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -32,10 +58,16 @@
 
 namespace platform {
 class IniFile;
-}
+class StatusBar;
+} // namespace platform
 class QAction;
+class QActionGroup;
+class QFrame;
 class QMenu;
 class QMenuBar;
+class QRadioButton;
+class QToolButton;
+class TfrmStatus;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -89,7 +121,30 @@ public:
     // sender: also announce the change and store it.
     void ALangRusExecute(QObject *sender);
     void ALangEngExecute(QObject *sender);
+    // The texts of the current language on the menus, actions and panel
+    // hints; then the title, the history window's caption, the selected
+    // series and a repaint.
     void MenuFill();
+    // The report's language resource last loaded (its file and bytes).
+    QString ReportLanguageFile;
+    QByteArray ReportLanguageResource;
+
+    // ---- Options and help (FormmainOptions.cpp) ----------------------------
+
+    void AMPaExecute(QObject *sender);
+    void AkgmExecute(QObject *sender);
+    void AUnitGrRExecute(QObject *sender);
+    void AUnitGrUExecute(QObject *sender);
+    void AUnitGrADCExecute(QObject *sender);
+    void ARejection10Execute(QObject *sender);
+    void ARejection20Execute(QObject *sender);
+    void AClockSynchroAutoExecute(QObject *sender);
+    void AChmHelpExecute(QObject *sender);
+    // The entry of the text table that titles the signal chart's left axis
+    // for the checked chart and strength units.
+    int SignalAxisTitleEntry() const;
+    // The left-axis title last given to the signal chart.
+    QString SignalAxisTitle;
 
     // ---- Project state -----------------------------------------------------
 
@@ -99,15 +154,31 @@ public:
     // (No, or Yes and the project was saved).
     bool SaveRequest();
 
-    // ---- Menus and actions -------------------------------------------------
+    // ---- Actions (FormmainMenus.cpp) ---------------------------------------
 
-    QMenuBar *MainMenu1 = nullptr;
-    QMenu *itmFile = nullptr;
+    // File
+    QAction *AOpen = nullptr;
+    QAction *ASave = nullptr;
+    QAction *ASaveAs = nullptr;
+    QAction *APrint = nullptr;
     QAction *AExit = nullptr;
-    QAction *itmExit = nullptr;
-
-    // Option actions whose state the settings give at start-up; their menus
-    // and handlers come with the view and option actions.
+    // Edit and the pop-up menus of the tables and the chart
+    QAction *ACopyTable1 = nullptr;
+    QAction *ACopyBlockTable1 = nullptr;
+    QAction *ACopyTable2 = nullptr;
+    QAction *ACopyTable3 = nullptr;
+    QAction *ACopyGraph = nullptr;
+    QAction *ACopyGraphData = nullptr;
+    QAction *ADeleteResults = nullptr;
+    QAction *AStringGrid1Averaging = nullptr;
+    QAction *AStringGrid2Averaging = nullptr;
+    // Instrument
+    QAction *AGaugeRead = nullptr;
+    QAction *AMaterialEdit = nullptr;
+    QAction *AObjectEdit = nullptr;
+    QAction *AScreenshot = nullptr;
+    QAction *AClockSynchro = nullptr;
+    // Parameters
     QAction *ARejection10 = nullptr;
     QAction *ARejection20 = nullptr;
     QAction *AMPa = nullptr;
@@ -115,11 +186,63 @@ public:
     QAction *AUnitGrR = nullptr;
     QAction *AUnitGrU = nullptr;
     QAction *AUnitGrADC = nullptr;
-    QAction *AClockSynchroAuto = nullptr;
     QAction *ALangRus = nullptr;
     QAction *ALangEng = nullptr;
-    // Automatic clock setting; the worker thread reads it.
+    // The automatic clock setting: on while its image is 15 (a green tick),
+    // off while it is 16 (a red cross).
+    QAction *AClockSynchroAuto = nullptr;
+    // Help
+    QAction *AChmHelp = nullptr;
+    QAction *AAbout = nullptr;
+
+    // The automatic clock setting as the worker thread reads it; follows the
+    // image of AClockSynchroAuto.
     std::atomic<bool> ClockSynchroAutoOn{true};
+
+    // ---- Menus -------------------------------------------------------------
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *itmFile = nullptr;
+    QMenu *itmEdit = nullptr;
+    QMenu *itmCmd = nullptr;
+    QMenu *itmParam = nullptr;
+    QMenu *itmRejection = nullptr;
+    QMenu *itmUnitR = nullptr;
+    QMenu *itmUnitGr = nullptr;
+    QMenu *itmLanguage = nullptr;
+    QMenu *itmSkin = nullptr;
+    QMenu *itmHelp = nullptr;
+    QAction *itmSaveAs = nullptr; // shows its own caption, not ASaveAs's
+    QAction *itmExit = nullptr;
+    QAction *itmRus = nullptr;
+    QAction *itmEng = nullptr;
+    // The skin menu: ten skins and the plain look form one radio group.
+    QAction *itmSkinAcryl = nullptr;
+    QAction *itmSkinAluminium = nullptr;
+    QAction *itmSkinBlueShadows = nullptr;
+    QAction *itmSkinLucky = nullptr;
+    QAction *itmSkinNotesPlastic = nullptr;
+    QAction *itmSkinOpus = nullptr;
+    QAction *itmSkinSnowLeopard = nullptr;
+    QAction *itmSkinTopaz = nullptr;
+    QAction *itmSkinViennaExt = nullptr;
+    QAction *itmSkinWEB2 = nullptr;
+    QAction *itmNoSkin = nullptr;
+    QAction *itmExtraBorder = nullptr; // image 15 on, 16 off
+    QActionGroup *SkinItems = nullptr;
+
+    QMenu *PopupMenuStringGrid1 = nullptr;
+    QMenu *PopupMenuStringGrid2 = nullptr;
+    QMenu *PopupMenuStringGridCoef = nullptr;
+    // Opened by the chart itself (a right click without a drag), never by
+    // the window's context-menu event.
+    QMenu *PopupMenuChart = nullptr;
+    QMenu *itmPopUpUnitGr = nullptr;
+
+    // A menu item for an action: a QAction in the menu, named itemName, that
+    // shows the action's caption (unless ownCaption), hint, icon, check and
+    // enabled states as they change, and runs the action when chosen.
+    QAction *AddMenuItem(QMenu *menu, QAction *action, const char *itemName, bool ownCaption = false);
 
     // The skin state (the skins themselves come later).
     struct SkinState {
@@ -128,10 +251,67 @@ public:
         bool ExtendedBorders = true;
     } sSkinManager1;
 
-    // A menu item for an action: a QAction in the menu, named itemName, that
-    // shows the action's caption, hint, icon, check and enabled states as
-    // they change, and runs the action when chosen.
-    QAction *AddMenuItem(QMenu *menu, QAction *action, const char *itemName);
+    // ---- Client area and status bar (FormmainLayout.cpp) -------------------
+
+    // The client area: everything below the menu bar. Its children are
+    // placed by FormResize, not by a Qt layout.
+    QWidget *Client = nullptr;
+    QFrame *PanelButtonMenu = nullptr; // the tool bar
+    QToolButton *sSpeedButtonOpen = nullptr;
+    QToolButton *sSpeedButtonSave = nullptr;
+    QToolButton *sSpeedButtonGaugeRead = nullptr;
+    QToolButton *sSpeedButtonScreenshot = nullptr;
+    QToolButton *sSpeedButtonPrintReport = nullptr;
+    QToolButton *sSpeedButtonHelp = nullptr;
+    QFrame *PanelRejection = nullptr;
+    QRadioButton *RadioButtonReject10 = nullptr;
+    QRadioButton *RadioButtonReject20 = nullptr;
+    QFrame *PanelUnitR = nullptr;
+    QRadioButton *RadioButtonMPa = nullptr;
+    QRadioButton *RadioButtonKgf = nullptr;
+
+    // Placeholders until the tables and charts bring their widgets.
+    QWidget *StringGrid1 = nullptr;
+    QWidget *Splitter1 = nullptr;
+    QWidget *StringGrid2 = nullptr;
+    QWidget *PanelImpactDT = nullptr;
+    QWidget *HistogramChart = nullptr;
+    QWidget *StringGridCoef = nullptr;
+    QWidget *MemoComment = nullptr;
+    QWidget *Chart1 = nullptr;
+
+    platform::StatusBar *StatusBar1 = nullptr;
+    // The status-history window, from CreateStatusHistoryWindow until the
+    // shutdown lets it go.
+    TfrmStatus *frmStatus = nullptr;
+
+    // What the layout keeps between resizes, and what it last computed.
+    mainlayout::LayoutState Layout;
+    mainlayout::LayoutResult LastLayout;
+
+    // The layout of the client area; Sender is not used.
+    void FormResize(QObject *sender = nullptr);
+    // The client area's size (the window laid out first while hidden).
+    QSize ClientSize();
+    // Table 1 dragged by the splitter to the given width.
+    void Splitter1Moved(int proposedWidth);
+
+    // Status texts: panel 0 (general) or 1 (link) and a history line, then
+    // pending events are processed; a history line only; panel 0 without a
+    // history line, progress bar hidden (from any thread); the link lamp.
+    void SetStatusBarGeneral(const QString &text);
+    void SetStatusBarLink(const QString &text);
+    void SetStatusHistory(const QString &text);
+    void PrintErrorToStatusBar(const QString &text);
+    void LampOn(const QColor &colour);
+    StatusReporter Status;
+
+    // Shows or hides the status-history window.
+    void sbStatusClick(QObject *sender);
+    // The last mouse press on the status bar (shared with the chart).
+    int MouseDownX = 0;
+    int MouseDownY = 0;
+    void StatusBar1MouseDown(Qt::MouseButton button, int x, int y);
 
     // ---- Exception frame ---------------------------------------------------
 
@@ -150,23 +330,54 @@ public:
     }
     static void ShowRoutineException(const char *routine) noexcept;
 
+    // ---- Hooks of the tables and charts (FormmainHooks.cpp) ----------------
+    // Virtual so that the tables can be watched in tests before they exist.
+
+    // Table 1's current row and top visible row (rows 0 and 1 are headers).
+    virtual int Table1Row();
+    virtual int Table1TopRow();
+    virtual void SetTable1Row(int row);
+    virtual void SetTable1TopRow(int row);
+    // Cell (3, 1) of table 1: the unit under the strength header.
+    virtual void SetTable1UnitCell(const QString &text);
+    // Table 1 again; table 2, the coefficients and both charts of a series.
+    virtual void DataTable1Fill();
+    virtual void DataTable2Fill(int ordinal);
+    // Header texts of the three tables and the signal chart's axis title.
+    virtual void TableHeadersFill();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateActions();
     void CreateMenus();
-    void ApplyWindowSettings();
+    void CreatePopupMenus();
+    void CreateClientControls();
+    void CreateToolBar();
+    void ApplyMenuTexts();
     void WriteWindowSettings();
     void EndProcess();
     // The settings object; throws when it is not open.
     platform::IniFile &Ini();
+    // Binds a radio button to an action: it shows the action's caption,
+    // hint and check state, and runs the action when it becomes checked.
+    void BindRadioButton(QRadioButton *button, QAction *action);
+    void CheckChartUnit(QAction *checked);
+    void SetClockSynchroAuto(bool on);
+    void ScheduleFormResize();
+    void CatchDrag(QMoveEvent *event);
+    int Table1NonClientWidth() const;
+    quint8 CurrentWindowState() const;
+    void ApplyLayout(const mainlayout::LayoutResult &r);
 
     // Steps of start-up and shutdown that later work fills (FormmainHooks.cpp).
     void LogBegin();
     void ClearSignalChart();
-    void FormResize();
-    void ClearTable2Selection();
+    void StringGridExit(QWidget *grid);
     void CreateSyncEvents();
     void StartDeviceThread();
     void RequestDeviceCheck();
@@ -174,19 +385,57 @@ private:
     bool WaitForDeviceThread(int milliseconds);
     void ForceDeleteFolder(const QString &folder, unsigned days);
     void CloseSyncEvents();
-    void TableHeadersFill();
     void LoadReportLanguage(const QString &resourceFile);
-    void SetStatusBarGeneral(const QString &text);
     void SetStatusPanel0(const QString &text);
     void NewApplicationTitle();
+    void SetSignalAxisTitle(const QString &title);
+    int Table2ColumnCount();
+    void LayoutTables(const mainlayout::LayoutResult &r);
+    void PopupMenuStringGrid1Popup();
     void AOpenExecute(QObject *sender);
     bool ASaveExecute(QObject *sender);
+    void ASaveAsExecute(QObject *sender);
+    void APrintExecute(QObject *sender);
+    void ACopyTable1Execute(QObject *sender);
+    void ACopyBlockTable1Execute(QObject *sender);
+    void ACopyTable2Execute(QObject *sender);
+    void ACopyTable3Execute(QObject *sender);
+    void ACopyGraphExecute(QObject *sender);
+    void ACopyGraphDataExecute(QObject *sender);
+    void ADeleteResultsExecute(QObject *sender);
+    void AStringGrid1AveragingExecute(QObject *sender);
+    void AStringGrid2AveragingExecute(QObject *sender);
+    void AGaugeReadExecute(QObject *sender);
+    void AMaterialEditExecute(QObject *sender);
+    void AObjectEditExecute(QObject *sender);
+    void AScreenshotExecute(QObject *sender);
+    void AClockSynchroExecute(QObject *sender);
+    void AAboutExecute(QObject *sender);
+    void SetSkin(const QString &name);
+    void itmSkinAcrylClick(QObject *sender);
+    void itmSkinAluminiumClick(QObject *sender);
+    void itmSkinBlueShadowsClick(QObject *sender);
+    void itmSkinLuckyClick(QObject *sender);
+    void itmSkinNotesPlasticClick(QObject *sender);
+    void itmSkinOpusClick(QObject *sender);
+    void itmSkinSnowLeopardClick(QObject *sender);
+    void itmSkinTopazClick(QObject *sender);
+    void itmSkinViennaExtClick(QObject *sender);
+    void itmSkinWEB2Click(QObject *sender);
+    void itmNoSkinClick(QObject *sender);
+    void itmExtraBorderClick(QObject *sender);
     int StatusHistoryHeight();
     int Table1Width();
 
     bool shutdownStarted_ = false;
     bool deviceThreadEnded_ = true;
-    int statusHistoryHeight_ = 150;
+    bool resizePending_ = false;
+    // When the layout last took a new window state, and the client size it
+    // last laid out.
+    static constexpr int StateSettleMs = 1000;
+    static constexpr quint8 StateUnknown = 0xFF;
+    QElapsedTimer stateTaken_;
+    QSize layoutClientSize_;
 };
 
 // The one main window, set by main for the program's life.

@@ -3,6 +3,8 @@
 
 #include "mainwindow/Formmain.h"
 
+#include "archive/SeriesStats.h"
+#include "mainwindow/Images.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/Settings.h"
@@ -48,24 +50,29 @@ void TForm1::LoadSettings()
 
         ARejection10->setChecked(s.rejection10);
         ARejection20->setChecked(!s.rejection10);
+        archive::SetRejectionBand(s.rejection10 ? archive::RejectionBand::Percent10
+                                                : archive::RejectionBand::Percent20);
         AMPa->setChecked(s.unitMPa);
         Akgm->setChecked(!s.unitMPa);
         AUnitGrADC->setChecked(s.chartUnit == ChartUnit::AdcCode);
         AUnitGrU->setChecked(s.chartUnit == ChartUnit::Voltage);
         AUnitGrR->setChecked(s.chartUnit == ChartUnit::Strength);
-        // The signal chart's axis title is set with the chart; the language
-        // switch below gives it its final text in any case.
+        // Texts in the language of the moment (Russian at every start); the
+        // language switch below gives them their final language.
+        SetSignalAxisTitle(UiText(SignalAxisTitleEntry()));
         AUnitGrR->setText(UiText(s.unitMPa ? 20 : 21)); // "MPa" / "kgs/sm2"
-        ClockSynchroAutoOn = s.clockSynchroAuto;
-        AClockSynchroAuto->setChecked(s.clockSynchroAuto);
+        SetClockSynchroAuto(s.clockSynchroAuto);
 
         // Left and Top place the outer frame, Width and Height size the window
         // itself, as the shutdown stores them.
         resize(s.width, s.height);
         move(s.left, s.top);
+        // Table 1 and the splitter take their share of the client width.
         Table1WidthRatio = s.table1WidthRatio;
-        // Table 1 and the splitter take this share once the layout exists.
-        LastWindowState = 0;
+        Layout.Table1WidthRatio = s.table1WidthRatio;
+        mainlayout::SetTable1Width(Layout, mainlayout::ShareWidth(ClientSize().width(), s.table1WidthRatio));
+        LastWindowState = mainlayout::StateNormal;
+        Layout.LastWindowState = mainlayout::StateNormal;
         if (s.maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -103,11 +110,17 @@ void TForm1::LoadSettings()
         break;
     }
 
-    // The skin menu's check marks and the border item's image follow this
-    // state once the skins exist.
+    // The skins themselves come later: the state, the menu's check mark and
+    // the border item's image.
     sSkinManager1.SkinName = s.skinName;
     sSkinManager1.Active = s.skinActive;
+    QAction *const skinItems[] = {itmSkinAcryl, itmSkinAluminium, itmSkinBlueShadows, itmSkinLucky,
+                                  itmSkinNotesPlastic, itmSkinOpus, itmSkinSnowLeopard, itmSkinTopaz,
+                                  itmSkinViennaExt, itmSkinWEB2};
+    const int skin = s.skinActive ? static_cast<int>(InternalSkinNames().indexOf(s.skinName)) : -1;
+    (skin >= 0 && skin < 10 ? skinItems[skin] : itmNoSkin)->setChecked(true);
     sSkinManager1.ExtendedBorders = s.extendedBorders;
+    mainimages::SetImageIndex(itmExtraBorder, s.extendedBorders ? mainimages::On : mainimages::Off);
 
     SetStatusPanel0(QString());
 }
@@ -129,6 +142,7 @@ void TForm1::WriteWindowSettings()
                     sSkinManager1.Active ? sSkinManager1.SkinName : QStringLiteral("Windows"));
     ini.WriteBool(formMain, QStringLiteral("Border"), sSkinManager1.ExtendedBorders);
     ini.WriteInteger(QStringLiteral("frmStatus"), QStringLiteral("Height"), StatusHistoryHeight());
-    if (width() > 0)
-        ini.WriteInteger(formMain, QStringLiteral("Table1Width"), Table1WidthSetting(Table1Width(), width()));
+    const int clientWidth = ClientSize().width();
+    if (clientWidth > 0)
+        ini.WriteInteger(formMain, QStringLiteral("Table1Width"), Table1WidthSetting(Table1Width(), clientWidth));
 }

@@ -1,6 +1,9 @@
 #include "mainwindow/Language.h"
 
+#include "mainwindow/Messages.h"
+
 #include <QCloseEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QRadioButton>
@@ -11,7 +14,8 @@ TfrmLanguage::TfrmLanguage(std::function<void()> russian, std::function<void()> 
       russian_(std::move(russian)), english_(std::move(english))
 {
     setObjectName(QStringLiteral("frmLanguage"));
-    setWindowTitle(QStringLiteral("Язык (Language)"));
+    // "Язык (Language)" in both languages: the language is not chosen yet.
+    setWindowTitle(UiText(15, UiLangRussian));
     setModal(true);
     setFixedSize(104, 105);
 
@@ -72,4 +76,20 @@ void TfrmLanguage::closeEvent(QCloseEvent *event)
         QDialog::closeEvent(event);
     else
         event->ignore();
+}
+
+bool LoadLanguageResource(const QString &path, QByteArray &resource)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size < 0 || size > MaxLanguageResourceBytes)
+        return false;
+    QByteArray bytes = file.read(size);
+    // A file that changed its length while it was read is not taken.
+    if (bytes.size() != size || !file.atEnd())
+        return false;
+    resource = std::move(bytes);
+    return true;
 }

@@ -4,7 +4,9 @@
 // cannot be dismissed without a choice; clicking a language runs that
 // language's switch and ends the dialog with QDialog::Accepted.
 
+#include <QByteArray>
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 
@@ -38,3 +40,11 @@ private:
     std::function<void()> english_;
     bool chosen_ = false;
 };
+
+// The report's own texts for a language ("Language/Russian.frc" or
+// "Language/English.frc" in the program's data folder): the file's bytes
+// replace resource when the file exists and can be read whole; a missing,
+// unreadable or implausibly large file (over MaxLanguageResourceBytes)
+// leaves resource as it was and gives false.
+inline constexpr qint64 MaxLanguageResourceBytes = 16 * 1024 * 1024;
+bool LoadLanguageResource(const QString &path, QByteArray &resource);

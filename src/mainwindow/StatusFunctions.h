@@ -9,6 +9,8 @@
 // never touches a widget that has gone away during such a call, and the
 // history keeps the order in which the texts were given.
 
+#include "mainwindow/Status.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -20,7 +22,6 @@
 namespace platform {
 class StatusBar;
 }
-class TfrmStatus;
 
 class StatusReporter : public QObject {
     Q_OBJECT

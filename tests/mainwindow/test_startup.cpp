@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/SeriesStats.h"
 #include "mainwindow/Formmain.h"
+#include "mainwindow/Images.h"
 #include "mainwindow/Language.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -195,11 +198,52 @@ TEST_F(StartupTest, StoredOptionsReachTheWindow)
     EXPECT_TRUE(form.AUnitGrU->isChecked());
     EXPECT_EQ(form.AUnitGrR->text(), QStringLiteral("кгс/см2"));
     EXPECT_FALSE(form.ClockSynchroAutoOn);
+    EXPECT_EQ(mainimages::ImageIndex(form.AClockSynchroAuto), mainimages::Off);
+    EXPECT_EQ(archive::GetRejectionBand(), archive::RejectionBand::Percent20);
+    EXPECT_EQ(form.SignalAxisTitle, QStringLiteral("Напряжение, мВ"));
     EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(form.sSkinManager1.Active);
     EXPECT_FALSE(form.sSkinManager1.ExtendedBorders);
-    EXPECT_EQ(form.HelpPath, form.DataDir + QStringLiteral("Help/Velor41help.chm"));
+    EXPECT_TRUE(form.itmNoSkin->isChecked());
+    EXPECT_EQ(mainimages::ImageIndex(form.itmExtraBorder), mainimages::Off);
+    EXPECT_EQ(form.HelpPath, form.DataDir + QStringLiteral("Help/Velor41help.html"));
     EXPECT_EQ(form.itmExit->text(), form.AExit->text());
+}
+
+TEST_F(StartupTest, OnlyAnExactSkinNameChecksItsItem)
+{
+    SetHome(tmp.path());
+    const QString folder = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char *stored;
+        const char *checked;
+    };
+    const Case cases[] = {
+        {"Topaz (internal)", "itmSkinTopaz"},
+        {"Vienna Ext (internal)", "itmSkinViennaExt"},
+        {"topaz (internal)", "itmNoSkin"},
+        {"Topaz", "itmNoSkin"},
+        {"Windows", "itmNoSkin"},
+    };
+    for (const Case &c : cases) {
+        QFile ini(folder + QStringLiteral("/VELOR41TFT.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QByteArray("[Config]\r\nLangId=Eng\r\n[FormMain]\r\nSkin=") + c.stored + "\r\n");
+        ini.close();
+
+        DialogAnswerer answers;
+        TForm1 form;
+        form.FormCreate();
+        QStringList checked;
+        for (QAction *item : form.SkinItems->actions())
+            if (item->isChecked())
+                checked << item->objectName();
+        EXPECT_EQ(checked, QStringList(QLatin1String(c.checked))) << c.stored;
+        // The border item shows the default: on.
+        EXPECT_EQ(mainimages::ImageIndex(form.itmExtraBorder), mainimages::On) << c.stored;
+        EXPECT_TRUE(answers.messages.isEmpty());
+    }
 }
 
 TEST_F(StartupTest, TheExceptionFrameShowsTheRoutineAndEndsIt)
@@ -222,6 +266,7 @@ TEST_F(StartupTest, TheLanguageDialogEndsOnlyWithAChoice)
     int russian = 0, english = 0;
     TfrmLanguage dialog([&] { ++russian; }, [&] { ++english; });
     dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Язык (Language)"));
     EXPECT_FALSE(dialog.RadioButton1->isChecked());
     EXPECT_FALSE(dialog.RadioButton2->isChecked());
     dialog.reject(); // Escape

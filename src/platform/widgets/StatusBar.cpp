@@ -43,6 +43,30 @@ private:
 
 namespace {
 
+// The flat button over panel 0: transparent, so the panel's text under it
+// stays readable; a thin raised frame while the mouse is over it, a sunken
+// one while it is pressed.
+class FlatButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse() && !isDown())
+            return;
+        QPainter p(this);
+        const QPalette pal = palette();
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        p.setPen(pal.color(isDown() ? QPalette::Dark : QPalette::Light));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(pal.color(isDown() ? QPalette::Light : QPalette::Dark));
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+    }
+};
+
 constexpr int kLampWidth = 12;
 constexpr int kLampHeight = 14;
 constexpr int kLampTop = 3;
@@ -70,7 +94,7 @@ StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
     setAutoFillBackground(false);
     m_texts[1] = QStringLiteral("...");
 
-    m_sbStatus = new QToolButton(this);
+    m_sbStatus = new FlatButton(this);
     m_sbStatus->setAutoRaise(true);
     m_sbStatus->setFocusPolicy(Qt::NoFocus);
     m_sbStatus->setGeometry(0, 0, m_widths[0] - 2, BarHeight);

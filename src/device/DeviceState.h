@@ -1,0 +1,152 @@
+#pragma once
+// What the windows and the device worker thread share, besides the events:
+// the worker's state word, the connection flag, the instrument generation,
+// the material and object tables, the screen-image destination, and the
+// state of the one archive-read request.
+//
+// Everything here is safe to use from both threads: the numbers are
+// atomics, the tables and the screen destination sit behind a lock and are
+// copied whole in and out, so a window never sees a table half written by
+// a transfer that it stopped waiting for.
+//
+// Public API (namespace device):
+//   LinkStateValue       the values of LinkState (15 idle, 2..10 a transaction)
+//   ScreenImage          240 x 320 RGB565 pixels, 153,600 bytes
+//   SharedTable          MaterialTable / ObjectTable: rows in the wire layout
+//   ScreenTargetSlot     the shared buffer the next screen read fills
+//   ArchiveRequestState  none / queued / running
+//   DeviceState          the bundle; ProgramDeviceState() is the program's one
+
+#include "device/DeviceProtocol.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace device {
+
+// LinkState. Written only by the worker thread; the windows read it.
+// LinkStarting is the value before the worker's start-up pause has passed.
+enum LinkStateValue : quint32 {
+    LinkStarting = 0,
+    LinkReadVersion = 2,
+    LinkReadParameters = 3,
+    LinkReadArchive = 4,
+    LinkReadMaterials = 5,
+    LinkWriteMaterials = 6,
+    LinkReadObjects = 7,
+    LinkWriteObjects = 8,
+    LinkReadScreen = 9,
+    LinkSetClock = 10,
+    LinkIdle = 15,
+};
+
+// The instrument's screen: 320 lines of 240 RGB565 pixels (little-endian),
+// line n at byte n * 480.
+using ScreenImage = std::array<quint8, kScreenImageSize>;
+
+// MaterialTable (25 rows of 56 bytes) or ObjectTable (29 rows of 40 bytes),
+// every row exactly as on the wire, checksum included. All zero at start.
+class SharedTable
+{
+public:
+    explicit SharedTable(TableKind kind);
+    SharedTable(const SharedTable &) = delete;
+    SharedTable &operator=(const SharedTable &) = delete;
+
+    TableKind kind() const { return m_kind; }
+    std::size_t rows() const { return tableRows(m_kind); }
+    std::size_t recordSize() const { return tableRecordSize(m_kind); }
+    std::size_t size() const { return rows() * recordSize(); }
+
+    // A copy of the whole table.
+    std::vector<quint8> snapshot() const;
+    // Replaces the whole table; false (and nothing changed) when the size
+    // is not size().
+    bool assign(std::span<const quint8> bytes);
+    // One row; empty for a row out of range.
+    std::vector<quint8> row(std::size_t index) const;
+    // Replaces one row; false for a row out of range or a wrong size.
+    bool setRow(std::size_t index, std::span<const quint8> record);
+    // Writes each row's checksum into its last four bytes.
+    void stampChecksums();
+
+private:
+    const TableKind m_kind;
+    mutable std::mutex m_mutex;
+    std::vector<quint8> m_bytes;
+};
+
+// The screen-image destination. The screenshot window puts a buffer here
+// before each request; the worker takes its own reference when the read
+// starts, so the buffer stays alive until the worker is done with it,
+// whatever the window does meanwhile. A read fills the buffer only when
+// every line arrived.
+class ScreenTargetSlot
+{
+public:
+    void set(std::shared_ptr<ScreenImage> target);
+    std::shared_ptr<ScreenImage> get() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<ScreenImage> m_target;
+};
+
+// The one archive-read request: queued by the window, taken by the worker
+// (running), and back to none when its outcome has been given, or when a
+// reset dropped it while it was still queued.
+enum class ArchiveRequestState : int { None = 0, Queued = 1, Running = 2 };
+
+struct DeviceState
+{
+    DeviceState();
+    DeviceState(const DeviceState &) = delete;
+    DeviceState &operator=(const DeviceState &) = delete;
+
+    // The worker thread's state word (LinkStateValue).
+    std::atomic<quint32> LinkState{LinkStarting};
+    // 1 while an instrument is known to be on the bus; the worker's
+    // arrival and removal handling sets and clears it.
+    std::atomic<quint8> DeviceConnected{0};
+    // 0 none, 1 older generation, 2 newer generation: set by every device
+    // search of the worker, cleared by the removal, and set to 2 by the
+    // window when it opens a project file. Windows decide by it what to
+    // offer; a transaction decides by what it found when it opened the
+    // instrument.
+    std::atomic<quint32> DeviceGeneration{kGenerationNone};
+
+    SharedTable MaterialTable{TableKind::Material};
+    SharedTable ObjectTable{TableKind::Object};
+    ScreenTargetSlot ScreenTarget;
+
+    // ArchiveRequestState.
+    std::atomic<int> ArchiveRequest{static_cast<int>(ArchiveRequestState::None)};
+
+    bool isIdle() const { return LinkState.load() == LinkIdle; }
+    bool isConnected() const { return DeviceConnected.load() != 0; }
+    ArchiveRequestState archiveRequest() const
+    {
+        return static_cast<ArchiveRequestState>(ArchiveRequest.load());
+    }
+    // None -> Queued; false when a read is already queued or running.
+    bool queueArchiveRead();
+    // Queued -> Running; false when nothing is queued (a reset dropped it).
+    bool beginArchiveRead();
+    // Queued -> None; true when a queued read was dropped.
+    bool dropQueuedArchiveRead();
+    // Running -> None; true when a read was running.
+    bool endArchiveRead();
+};
+
+// The program's shared device state, made on first use and never destroyed
+// before the process ends (the worker keeps its own reference).
+std::shared_ptr<DeviceState> ProgramDeviceState();
+
+} // namespace device

@@ -1,0 +1,501 @@
+#include "device/Transactions.h"
+
+#include "archive/PStr.h"
+#include "device/LibUsbWrapper.h"
+#include "device/UsbTextTable.h"
+
+#include <array>
+#include <exception>
+#include <thread>
+
+namespace device {
+
+namespace {
+
+// The 8000 bytes of one archive slot.
+std::span<quint8> slotBytes(archive::ArchiveStore &store, std::uint32_t slot)
+{
+    const std::span<std::byte> data = archive::DataBytes(store).subspan(slot * kArchiveRecordSize, kArchiveRecordSize);
+    return {reinterpret_cast<quint8 *>(data.data()), data.size()};
+}
+
+std::span<quint8> indexBytes(archive::ArchiveStore &store)
+{
+    const std::span<std::byte> index = archive::IndexBytes(store);
+    return {reinterpret_cast<quint8 *>(index.data()), index.size()};
+}
+
+} // namespace
+
+Transactions::Transactions(LibUsbWrapper &usb, SyncEvents &events, DeviceState &state, LinkReporter &ui,
+                           TransactionOptions options)
+    : m_usb(usb)
+    , m_events(events)
+    , m_state(state)
+    , m_ui(ui)
+    , m_options(std::move(options))
+{
+    // Every transfer looks at the stop request first, so a stopping worker
+    // leaves at the next transfer.
+    m_link.write = [this](const quint8 *data, quint32 length) {
+        return stopRequested() ? kStoppedResult : m_usb.WriteData(data, length);
+    };
+    m_link.read = [this](quint8 *data, quint32 length) {
+        return stopRequested() ? kStoppedResult : m_usb.ReadData(data, length);
+    };
+}
+
+// ------------------------------------------------------------------ helpers
+
+void Transactions::setState(quint32 value)
+{
+    m_linkState = value;
+    m_state.LinkState = value;
+}
+
+void Transactions::setIdle()
+{
+    setState(LinkIdle);
+}
+
+bool Transactions::stopRequested() const
+{
+    return m_options.stopRequested && m_options.stopRequested();
+}
+
+void Transactions::pause(std::chrono::milliseconds duration)
+{
+    if (duration.count() <= 0)
+        return;
+    if (m_options.pause)
+        m_options.pause(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+bool Transactions::autoClockSync() const
+{
+    return m_options.autoClockSync && m_options.autoClockSync();
+}
+
+TxResult Transactions::failed()
+{
+    return stopRequested() ? TxResult::Stopped : TxResult::Failed;
+}
+
+void Transactions::finishArchiveRead(ArchiveReadResult result)
+{
+    if (m_state.endArchiveRead())
+        m_ui.ArchiveReadFinished(result);
+}
+
+Transactions::Opened Transactions::openInstrument()
+{
+    if (!m_state.isConnected()) {
+        setState(LinkIdle);
+        return Opened::NotConnected;
+    }
+    const bool open = m_usb.LibUsbOpenDevice() == 0;
+    m_generation = m_usb.deviceGeneration();
+    m_state.DeviceGeneration = m_generation;
+    if (!open) {
+        LinkReset(false);
+        return Opened::NotFound;
+    }
+    return Opened::Ready;
+}
+
+bool Transactions::newerGenerationOrRefuse()
+{
+    if (m_generation == kGenerationNew)
+        return true;
+    // An older instrument does not know these commands (some of their
+    // codes mean other things to it): nothing is sent.
+    m_usb.LibUsbCloseDevice();
+    setState(LinkIdle);
+    return false;
+}
+
+// ------------------------------------------------------------- the worker
+
+void Transactions::takeRequest(SyncEvent event)
+{
+    switch (event) {
+    case SyncEvent::SyncDateTimeEvent:
+        setState(LinkSetClock);
+        break;
+    case SyncEvent::RdVersion:
+        setState(LinkReadVersion);
+        break;
+    case SyncEvent::DataRdEvent:
+        if (m_state.beginArchiveRead())
+            setState(LinkReadParameters);
+        break;
+    case SyncEvent::MtrRdEvent:
+        setState(LinkReadMaterials);
+        break;
+    case SyncEvent::MtrWrEvent:
+        setState(LinkWriteMaterials);
+        break;
+    case SyncEvent::ObjRdEvent:
+        setState(LinkReadObjects);
+        break;
+    case SyncEvent::ObjWrEvent:
+        setState(LinkWriteObjects);
+        break;
+    case SyncEvent::ScreenRdEvent:
+        setState(LinkReadScreen);
+        break;
+    case SyncEvent::CheckDeviceConnect:
+        CheckConnection();
+        break;
+    default:
+        break;
+    }
+}
+
+TxResult Transactions::runCurrent()
+{
+    TxResult result = TxResult::Done;
+    try {
+        switch (m_linkState) {
+        case LinkIdle:
+            return TxResult::Done;
+        case LinkReadVersion:
+            result = ReadVersion();
+            break;
+        case LinkReadParameters:
+            result = ReadParameters();
+            break;
+        case LinkReadArchive:
+            result = ReadArchive();
+            break;
+        case LinkReadMaterials:
+            result = ReadTable(m_state.MaterialTable, TxtReadingMaterials, TxtMaterialsReaded,
+                               SyncEvent::MtrReadedEvent);
+            break;
+        case LinkWriteMaterials:
+            result = WriteTable(m_state.MaterialTable, TxtWritingMaterials, TxtMaterialsWrited,
+                                SyncEvent::MtrWritedEvent);
+            break;
+        case LinkReadObjects:
+            result = ReadTable(m_state.ObjectTable, TxtReadingObjects, TxtObjectsReaded, SyncEvent::ObjReadedEvent);
+            break;
+        case LinkWriteObjects:
+            result = WriteTable(m_state.ObjectTable, TxtWritingObjects, TxtObjectsWrited, SyncEvent::ObjWritedEvent);
+            break;
+        case LinkReadScreen:
+            result = ReadScreen();
+            break;
+        case LinkSetClock:
+            result = SyncDateTime();
+            break;
+        default:
+            result = TxResult::Failed;
+            break;
+        }
+    } catch (const std::exception &) {
+        // Out of memory for a staging buffer: the transaction cannot go on.
+        result = failed();
+    }
+    if (result == TxResult::Failed)
+        ErrorPath();
+    else if (result == TxResult::Stopped)
+        abandon();
+    return result;
+}
+
+void Transactions::abandon()
+{
+    m_staging.reset();
+    finishArchiveRead({ArchiveReadOutcome::Dropped, 0, nullptr});
+    if (m_state.dropQueuedArchiveRead())
+        m_ui.ArchiveReadFinished({ArchiveReadOutcome::Dropped, 0, nullptr});
+}
+
+void Transactions::ErrorPath()
+{
+    m_staging.reset();
+    m_ui.ShowLinkPanelText(usbText(TxtLinkError));
+    m_ui.SetLamp(Lamp::Red);
+    // Whatever the instrument still had to send; the result does not matter.
+    std::array<quint8, kDrainReadSize> scratch{};
+    m_link.read(scratch.data(), static_cast<quint32>(scratch.size()));
+    pause(m_options.drainPause);
+    m_ui.ProgressHide();
+    LinkReset(true);
+    finishArchiveRead({ArchiveReadOutcome::LinkError, 0, nullptr});
+}
+
+void Transactions::LinkReset(bool reportLinkError)
+{
+    m_events.reset(kLinkResetRequests);
+    if (m_state.dropQueuedArchiveRead())
+        m_ui.ArchiveReadFinished({ArchiveReadOutcome::Dropped, 0, nullptr});
+    setState(LinkIdle);
+    if (reportLinkError)
+        m_ui.ShowGeneralText(usbText(TxtUsbConnectionError));
+    else
+        m_ui.ShowLinkPanelText(usbText(TxtCheckConnection));
+    m_ui.SetLamp(Lamp::Black);
+}
+
+// ------------------------------------------------------------ connection
+
+void Transactions::CheckConnection()
+{
+    const bool present = m_usb.LibUsbDevicePresent() == 0;
+    const quint32 generation = m_usb.deviceGeneration();
+    m_state.DeviceGeneration = generation;
+    if (!present && m_state.isConnected())
+        DeviceRemoved();
+    else if (present && !m_state.isConnected())
+        DeviceArrived(generation);
+}
+
+void Transactions::DeviceArrived(quint32 generation)
+{
+    m_state.DeviceConnected = 1;
+    m_ui.DeviceArrived();
+    // Both requests are pending before the worker waits again, so the
+    // clock, having the higher priority, is set before the version is read.
+    m_events.set(SyncEvent::RdVersion);
+    if (autoClockSync() && generation == kGenerationNew)
+        m_events.set(SyncEvent::SyncDateTimeEvent);
+}
+
+void Transactions::DeviceRemoved()
+{
+    m_state.DeviceConnected = 0;
+    m_state.DeviceGeneration = kGenerationNone;
+    m_ui.DeviceRemoved();
+}
+
+// ---------------------------------------------------------- transactions
+
+TxResult Transactions::ReadVersion()
+{
+    const bool open = m_usb.LibUsbOpenDevice() == 0;
+    m_generation = m_usb.deviceGeneration();
+    m_state.DeviceGeneration = m_generation;
+    if (!open) {
+        LinkReset(false);
+        return TxResult::Done;
+    }
+    VersionAnswer answer;
+    if (!readVersion(m_link, m_generation, &answer).ok())
+        return failed();
+    m_usb.LibUsbCloseDevice();
+    const QString name = m_generation == kGenerationOld
+                             ? oldVersionText(answer)
+                             : archive::DeviceNameFromVersion(std::span<const std::uint8_t>(answer.bytes));
+    m_ui.InstrumentNamed(name);
+    setState(LinkIdle);
+    return TxResult::Done;
+}
+
+TxResult Transactions::ReadParameters()
+{
+    switch (openInstrument()) {
+    case Opened::NotConnected:
+        finishArchiveRead({ArchiveReadOutcome::NotConnected, 0, nullptr});
+        return TxResult::Done;
+    case Opened::NotFound:
+        finishArchiveRead({ArchiveReadOutcome::NotFound, 0, nullptr});
+        return TxResult::Done;
+    case Opened::Ready:
+        break;
+    }
+    m_ui.ShowLinkText(usbText(TxtReadingParameters));
+    if (m_generation == kGenerationOld)
+        return ReadParametersOld();
+
+    // A read from the instrument is a new archive: it starts from an empty
+    // store, so what it holds depends only on what the instrument sent.
+    m_staging = std::make_shared<archive::ArchiveStore>();
+    if (!readArchiveIndex(m_link, indexBytes(*m_staging)).ok())
+        return failed();
+    archive::CountArchiveRecords(*m_staging, static_cast<int>(kGenerationNew));
+    if (m_staging->RecordCount == 0) {
+        m_staging.reset();
+        m_usb.LibUsbCloseDevice();
+        setState(LinkIdle);
+        m_ui.ShowLinkText(usbText(TxtNoData));
+        m_ui.SetLamp(Lamp::Gray);
+        finishArchiveRead({ArchiveReadOutcome::Empty, 0, nullptr});
+        return TxResult::Done;
+    }
+    setState(LinkReadArchive);
+    m_ui.ShowLinkText(usbText(TxtParamReaded));
+    m_ui.ShowLinkPanelText(QString());
+    m_ui.SetLamp(Lamp::Green);
+    // The instrument stays open: the archive read follows at once.
+    return TxResult::Done;
+}
+
+TxResult Transactions::ReadArchive()
+{
+    if (!m_state.isConnected() || !m_staging) {
+        m_staging.reset();
+        m_usb.LibUsbCloseDevice();
+        setState(LinkIdle);
+        finishArchiveRead({ArchiveReadOutcome::NotConnected, 0, nullptr});
+        return TxResult::Done;
+    }
+    m_ui.ShowLinkText(usbText(TxtReadingData));
+    if (m_generation == kGenerationOld)
+        return ReadArchiveOld();
+
+    archive::ArchiveStore &store = *m_staging;
+    const std::uint32_t count = archive::SeriesCount(store);
+    m_ui.ProgressStart(static_cast<int>(count));
+    // A series whose place the chain does not give (a damaged chain) is
+    // still received, to keep in step with the instrument, but goes
+    // nowhere: it never overwrites another slot.
+    std::unique_ptr<archive::ArchiveRecord> unplaced;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::span<quint8> dest;
+        if (const std::optional<std::uint32_t> slot = archive::FindRecordSlot(store, i)) {
+            dest = slotBytes(store, *slot);
+        } else {
+            if (!unplaced)
+                unplaced = std::make_unique<archive::ArchiveRecord>();
+            dest = {reinterpret_cast<quint8 *>(unplaced.get()), sizeof(archive::ArchiveRecord)};
+        }
+        if (!readArchiveRecord(m_link, static_cast<quint16>(i), dest).ok())
+            return failed();
+        if (i % 4 == 0)
+            m_ui.ProgressStep(static_cast<int>(i));
+    }
+    m_usb.LibUsbCloseDevice();
+    m_events.set(SyncEvent::DataReadedEvent);
+    setState(LinkIdle);
+    std::shared_ptr<const archive::ArchiveStore> arrived = std::move(m_staging);
+    finishArchiveRead({ArchiveReadOutcome::Read, count, std::move(arrived)});
+    m_ui.ShowLinkText(usbText(TxtDataReaded) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
+    m_ui.SetLamp(Lamp::Gray);
+    m_ui.ProgressHide();
+    return TxResult::Done;
+}
+
+TxResult Transactions::ReadParametersOld()
+{
+    // The older generation sends its record directory and material table
+    // here, and later its whole archive as one block, which is converted
+    // into the staging store (archive/OldArchive.h). Until that read is in
+    // place the instrument is left alone.
+    m_usb.LibUsbCloseDevice();
+    setState(LinkIdle);
+    finishArchiveRead({ArchiveReadOutcome::Unsupported, 0, nullptr});
+    return TxResult::Done;
+}
+
+TxResult Transactions::ReadArchiveOld()
+{
+    m_staging.reset();
+    m_usb.LibUsbCloseDevice();
+    setState(LinkIdle);
+    finishArchiveRead({ArchiveReadOutcome::Unsupported, 0, nullptr});
+    return TxResult::Done;
+}
+
+TxResult Transactions::ReadTable(SharedTable &table, int readingText, int readedText, SyncEvent completion)
+{
+    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+        return TxResult::Done;
+    m_ui.ShowLinkText(usbText(readingText));
+    m_ui.SetLamp(Lamp::Green);
+    // The rows arrive in a table of the worker's own; the shared table
+    // takes them only when every row arrived with a sound checksum.
+    const std::size_t size = table.recordSize();
+    std::vector<quint8> rows(table.size());
+    for (std::size_t row = 0; row < table.rows(); ++row) {
+        const std::span<quint8> record(rows.data() + row * size, size);
+        if (!readTableRow(m_link, table.kind(), static_cast<quint16>(row), record).ok())
+            return failed();
+    }
+    m_usb.LibUsbCloseDevice();
+    table.assign(rows);
+    m_events.set(completion);
+    setState(LinkIdle);
+    m_ui.ShowLinkText(usbText(readedText));
+    m_ui.SetLamp(Lamp::Gray);
+    return TxResult::Done;
+}
+
+TxResult Transactions::WriteTable(SharedTable &table, int writingText, int writedText, SyncEvent completion)
+{
+    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+        return TxResult::Done;
+    m_ui.ShowLinkText(usbText(writingText));
+    m_ui.SetLamp(Lamp::Green);
+    const std::size_t size = table.recordSize();
+    std::vector<quint8> rows = table.snapshot();
+    for (std::size_t row = 0; row < table.rows(); ++row) {
+        const std::span<quint8> record(rows.data() + row * size, size);
+        if (!writeTableRow(m_link, table.kind(), static_cast<quint16>(row), record).ok())
+            return failed();
+        pause(m_options.writePause);
+    }
+    m_usb.LibUsbCloseDevice();
+    table.stampChecksums();
+    m_events.set(completion);
+    setState(LinkIdle);
+    m_ui.ShowLinkText(usbText(writedText));
+    m_ui.SetLamp(Lamp::Gray);
+    return TxResult::Done;
+}
+
+TxResult Transactions::ReadScreen()
+{
+    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+        return TxResult::Done;
+    // The worker's own reference keeps the buffer alive until it is done.
+    const std::shared_ptr<ScreenImage> target = m_state.ScreenTarget.get();
+    if (!target) {
+        m_usb.LibUsbCloseDevice();
+        setState(LinkIdle);
+        return TxResult::Done;
+    }
+    m_ui.ShowLinkText(usbText(TxtScreenshotReading));
+    m_ui.ProgressStart(static_cast<int>(kScreenLines));
+    m_ui.SetLamp(Lamp::Green);
+    // The lines arrive in a picture of the worker's own; the target gets
+    // the whole picture, or nothing when a line fails.
+    auto picture = std::make_unique<ScreenImage>();
+    for (std::size_t line = 0; line < kScreenLines; ++line) {
+        const std::span<quint8> dest(picture->data() + line * kScreenLineBytes, kScreenLineBytes);
+        if (!readScreenLine(m_link, static_cast<quint16>(line), dest).ok())
+            return failed();
+        if (line % 16 == 0)
+            m_ui.ProgressStep(static_cast<int>(line));
+    }
+    m_usb.LibUsbCloseDevice();
+    m_ui.ProgressHide();
+    *target = *picture;
+    m_events.set(SyncEvent::ScrReadedEvent);
+    if (autoClockSync())
+        m_events.set(SyncEvent::SyncDateTimeEvent);
+    setState(LinkIdle);
+    m_ui.ShowLinkText(usbText(TxtScreenshotReaded));
+    m_ui.SetLamp(Lamp::Gray);
+    return TxResult::Done;
+}
+
+TxResult Transactions::SyncDateTime()
+{
+    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+        return TxResult::Done;
+    m_ui.ShowHistoryText(usbText(TxtTimeSynchronization));
+    const QDateTime now = m_options.localTime ? m_options.localTime() : QDateTime::currentDateTime();
+    m_ui.SetLamp(Lamp::Green);
+    if (!sendClock(m_link, now).ok())
+        return failed();
+    m_usb.LibUsbCloseDevice();
+    m_ui.ShowHistoryText(usbText(TxtTimeSynchronized));
+    m_ui.SetLamp(Lamp::Gray);
+    setState(LinkIdle);
+    return TxResult::Done;
+}
+
+} // namespace device

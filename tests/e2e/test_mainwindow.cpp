@@ -1,0 +1,199 @@
+// The main window of the real program: its menus in both languages, the
+// language switch from the menu, the automatic clock switch, the status
+// bar with the docked status history, and the user guides beside the
+// program.
+
+#include "support_e2e.h"
+
+#include "platform/IniFile.h"
+
+#include <QString>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int FileMenuX = 20;
+constexpr int FileMenuY = 8;
+// The window the tests start with: at the top-left corner, 800 x 500.
+constexpr int MainWidth = 800;
+constexpr int MainHeight = 500;
+// Menus right of File: Edit, Instrument, Parameters.
+constexpr int ParametersMenu = 3;
+
+const char *HistoryTitleEnglish = "^History of messages in the status bar$";
+
+std::string SettingsPath(const std::string &home)
+{
+    return home + "/Tavrolix/VELOR41TFT/VELOR41TFT.ini";
+}
+
+void WriteSettings(const std::string &home, const std::string &langId)
+{
+    ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
+    ASSERT_TRUE(e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + langId +
+                                                       "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
+                                                       std::to_string(MainWidth) + "\r\nHeight=" +
+                                                       std::to_string(MainHeight) + "\r\n"));
+}
+
+QString Value(const std::string &home, const char *section, const char *key)
+{
+    const platform::IniFile ini(QString::fromStdString(SettingsPath(home)));
+    return ini.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<missing>"));
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Waits until the program shows more windows than before (a menu opened).
+bool WaitForMoreWindows(const e2e::Xvfb &xvfb, size_t before, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (e2e::ProgramWindows(xvfb).size() > before)
+            return true;
+        Pause(20);
+    }
+    return false;
+}
+
+// Opens the File menu with the mouse, then walks right along the menu bar.
+bool OpenMenu(const e2e::Xvfb &xvfb, const std::string &window, int stepsRight)
+{
+    const size_t before = e2e::ProgramWindows(xvfb).size();
+    if (!e2e::Click(xvfb, window, FileMenuX, FileMenuY) || !WaitForMoreWindows(xvfb, before))
+        return false;
+    Pause(150);
+    for (int i = 0; i < stepsRight; ++i)
+        if (!e2e::Key(xvfb, {"Right"}))
+            return false;
+    Pause(300);
+    return true;
+}
+
+// Parameters > Language, opened to the right with its first item active:
+// Up wraps to the last item of Parameters, three steps up is Language.
+bool OpenLanguageMenu(const e2e::Xvfb &xvfb, const std::string &window)
+{
+    if (!OpenMenu(xvfb, window, ParametersMenu))
+        return false;
+    const bool keys = e2e::Key(xvfb, {"Up", "Up", "Up", "Right"});
+    Pause(300);
+    return keys;
+}
+
+void ExitFromMenu(const e2e::Xvfb &xvfb, e2e::Program &program, const std::string &window)
+{
+    ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, window, FileMenuX, FileMenuY)) << program.Output();
+    EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+}
+
+} // namespace
+
+TEST_F(E2eTest, MenusSpeakTheStoredLanguage)
+{
+    struct Case {
+        const char *langId;
+        const char *title;
+        const char *shot;
+    };
+    const Case cases[] = {
+        {"Rus", e2e::MainWindowTitleRussian, "parameters-menu-russian"},
+        {"Eng", e2e::MainWindowTitleEnglish, "parameters-menu-english"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.langId);
+        WriteSettings(home, c.langId);
+        e2e::Program program;
+        ASSERT_TRUE(program.Start(xvfb, home));
+        const std::string main = e2e::WaitForWindow(xvfb, c.title);
+        ASSERT_FALSE(main.empty()) << program.Output();
+        const size_t windows = e2e::ProgramWindows(xvfb).size();
+
+        ASSERT_TRUE(OpenLanguageMenu(xvfb, main));
+        // The Parameters menu and its Language submenu are open.
+        EXPECT_EQ(e2e::ProgramWindows(xvfb).size(), windows + 2);
+        Screenshot(c.shot);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Escape", "Escape", "Escape"}));
+        Pause(200);
+        ExitFromMenu(xvfb, program, main);
+        // Nothing was chosen: the language is stored as it was.
+        EXPECT_EQ(Value(home, "Config", "LangId"), QLatin1String(c.langId));
+    }
+}
+
+TEST_F(E2eTest, LanguageChosenFromTheMenuIsAnnouncedStoredAndInTheHistory)
+{
+    WriteSettings(home, "Rus");
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(xvfb, home));
+    const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleRussian);
+    ASSERT_FALSE(main.empty()) << program.Output();
+
+    // Parameters > Language > English.
+    ASSERT_TRUE(OpenLanguageMenu(xvfb, main));
+    ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
+    ASSERT_FALSE(e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish, 10000).empty()) << program.Output();
+    EXPECT_EQ(Value(home, "Config", "LangId"), QStringLiteral("Eng"));
+
+    // The button over the left panel of the status bar shows the history,
+    // docked right below the main window at its width.
+    ASSERT_TRUE(e2e::Click(xvfb, main, 30, MainHeight - 10));
+    const std::string history = e2e::WaitForWindow(xvfb, HistoryTitleEnglish, 10000);
+    ASSERT_FALSE(history.empty()) << program.Output();
+    Pause(300);
+    e2e::Geometry m, h;
+    ASSERT_TRUE(e2e::WindowGeometry(xvfb, main, &m));
+    ASSERT_TRUE(e2e::WindowGeometry(xvfb, history, &h));
+    EXPECT_EQ(h.x, m.x);
+    EXPECT_EQ(h.y, m.y + m.height);
+    EXPECT_EQ(h.width, m.width);
+    // Away from the button, so that the panel shows its text plainly.
+    e2e::Xdotool(xvfb, {"mousemove", "700", "900"});
+    Pause(300);
+    Screenshot("english-announced-with-history");
+
+    // A second click hides it again.
+    ASSERT_TRUE(e2e::Click(xvfb, main, 30, MainHeight - 10));
+    Pause(500);
+    EXPECT_FALSE(e2e::WindowExists(xvfb, HistoryTitleEnglish));
+
+    ExitFromMenu(xvfb, program, main);
+    EXPECT_EQ(Value(home, "Config", "LangId"), QStringLiteral("Eng"));
+    EXPECT_EQ(Value(home, "frmStatus", "Height"), QStringLiteral("150"));
+}
+
+TEST_F(E2eTest, AutomaticTimeSettingTogglesFromTheMenu)
+{
+    WriteSettings(home, "Eng");
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(xvfb, home));
+    const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish);
+    ASSERT_FALSE(main.empty()) << program.Output();
+
+    for (const char *expected : {"N", "Y"}) {
+        // The last item of Parameters.
+        ASSERT_TRUE(OpenMenu(xvfb, main, ParametersMenu));
+        ASSERT_TRUE(e2e::Key(xvfb, {"Up", "Return"}));
+        Pause(500);
+        EXPECT_EQ(Value(home, "Config", "ClockSynchro"), QLatin1String(expected));
+    }
+    ExitFromMenu(xvfb, program, main);
+}
+
+TEST(E2eFiles, UserGuidesOfBothLanguagesSitBesideTheProgram)
+{
+    std::string folder = e2e::ProgramPath;
+    folder.erase(folder.rfind('/') + 1);
+    const std::string russian = e2e::ReadFile(folder + "Help/Velor41help.html");
+    const std::string english = e2e::ReadFile(folder + "Help/Velor41Enghelp.html");
+    ASSERT_FALSE(russian.empty());
+    ASSERT_FALSE(english.empty());
+    EXPECT_NE(russian.find("<html lang=\"ru\">"), std::string::npos);
+    EXPECT_NE(russian.find("Руководство пользователя"), std::string::npos);
+    EXPECT_NE(english.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_NE(english.find("User guide"), std::string::npos);
+}

@@ -1,0 +1,292 @@
+// The wired main window: the layout of its client area on resizes, splitter
+// drags and maximising; the status bar and the status functions; the
+// status-history window shown, docked, dragged along and stored at exit.
+
+#include <gtest/gtest.h>
+
+#include "common/QtTestApplication.h"
+
+#include "mainwindow/Formmain.h"
+#include "mainwindow/Status.h"
+#include "platform/IniFile.h"
+#include "platform/Language.h"
+#include "platform/widgets/StatusBar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <numeric>
+
+namespace {
+
+void processEvents(int ms = 50)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class WiredWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(tmp.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"))));
+        settings = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT/VELOR41TFT.ini"));
+        platform::LangIndex = 1;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qputenv("HOME", oldHome_);
+    }
+
+    void Start(const QByteArray &formMain = QByteArray())
+    {
+        QFile ini(settings);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Config]\r\nLangId=Eng\r\n[FormMain]\r\n" + formMain);
+        ini.close();
+        form = std::make_unique<TForm1>();
+        form->FormCreate();
+        form->CreateStatusHistoryWindow();
+    }
+
+    // Resizes the window so that its client area gets the given width, and
+    // lets the layout run.
+    void ResizeClient(int clientWidth, int windowHeight = 560)
+    {
+        form->resize(clientWidth + (form->width() - form->Client->width()), windowHeight);
+        processEvents();
+        ASSERT_EQ(form->Client->width(), clientWidth);
+    }
+
+    QString Value(const char *section, const char *key) const
+    {
+        return platform::IniFile(settings).ReadString(QLatin1String(section), QLatin1String(key),
+                                                      QStringLiteral("<missing>"));
+    }
+
+    QTemporaryDir tmp;
+    QString settings;
+    std::unique_ptr<TForm1> form;
+
+private:
+    QByteArray oldHome_;
+};
+
+// Every control in the place the layout gives it for this client size.
+void ExpectLayoutOf(TForm1 &form)
+{
+    const int cw = form.Client->width();
+    const int ch = form.Client->height();
+    const int t1 = form.StringGrid1->width();
+    SCOPED_TRACE(testing::Message() << "client " << cw << " x " << ch << ", table 1 " << t1);
+
+    EXPECT_EQ(form.PanelButtonMenu->geometry(), QRect(0, 0, cw, 40));
+    EXPECT_EQ(form.StringGrid1->geometry(), QRect(0, 40, t1, ch - 60));
+    EXPECT_EQ(form.Splitter1->geometry(), QRect(t1, 40, 4, ch - 60));
+    EXPECT_EQ(form.StatusBar1->geometry(), QRect(0, ch - 20, cw, 20));
+
+    // The eleven columns fill table 1's client width less a pixel each.
+    const auto *grid = qobject_cast<QFrame *>(form.StringGrid1);
+    ASSERT_NE(grid, nullptr);
+    const int *cols = form.LastLayout.Table1ColWidths;
+    EXPECT_EQ(std::accumulate(cols, cols + 11, 0), t1 - 2 * grid->frameWidth() - 11);
+
+    const int left2 = t1 + 4;
+    const int w2 = cw - t1 - 4;
+    EXPECT_EQ(form.StringGrid2->geometry(), QRect(left2, 35, w2, 156));
+    EXPECT_EQ(form.PanelImpactDT->geometry(), QRect(left2, 191, 141, 41));
+    // Lengths below 0 (a narrow right pane) are shown as empty.
+    EXPECT_EQ(form.HistogramChart->geometry(), QRect(left2 + 142, 191, std::max(0, w2 - 144), 42));
+    EXPECT_EQ(form.StringGridCoef->geometry(), QRect(left2, 233, w2, 23));
+    EXPECT_EQ(form.MemoComment->geometry(), QRect(left2, 256, w2, 65));
+    EXPECT_EQ(form.Chart1->geometry(), QRect(left2, 321, w2, std::max(0, ch - 321 - 24)));
+
+    // Panel 3 is not subtracted from panel 0.
+    const int panel0 = cw - 20 - 200 - 50;
+    EXPECT_EQ(form.StatusBar1->panelWidth(0), panel0);
+    EXPECT_EQ(form.StatusBar1->panelWidth(1), 200);
+    EXPECT_EQ(form.StatusBar1->statusButton()->width(), panel0 - 2);
+    EXPECT_EQ(form.StatusBar1->lampPanel()->x(), panel0 + 206);
+}
+
+TEST_F(WiredWindow, EveryResizeLaysTheClientAreaOut)
+{
+    Start("Width=600\r\nHeight=450\r\nTable1Width=500000\r\n");
+    form->show();
+    processEvents();
+    // The first layout gives table 1 its stored share.
+    EXPECT_EQ(form->StringGrid1->width(), (form->Client->width() + 1) / 2);
+    ExpectLayoutOf(*form);
+
+    // A plain resize keeps table 1's pixels; the share follows them.
+    const int t1 = form->StringGrid1->width();
+    for (int cw : {777, 1001, 455}) {
+        ResizeClient(cw);
+        EXPECT_EQ(form->StringGrid1->width(), t1);
+        EXPECT_FLOAT_EQ(form->Table1WidthRatio, float(t1) / float(cw));
+        ExpectLayoutOf(*form);
+    }
+}
+
+TEST_F(WiredWindow, TheSplitterSetsTheShareAndTheRightPaneKeepsFortyPixels)
+{
+    Start("Width=700\r\nHeight=500\r\n");
+    form->show();
+    ResizeClient(1000);
+
+    // Drag the splitter from its place to x = 300.
+    QWidget *splitter = form->Splitter1;
+    const QPointF grab(2, 10);
+    const QPointF target(302, 10 + 40);
+    auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, local, splitter->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(splitter, &e);
+    };
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    send(QEvent::MouseMove, splitter->mapFromParent(target.toPoint()).toPointF(), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, splitter->mapFromParent(target.toPoint()).toPointF(), Qt::NoButton);
+    EXPECT_EQ(form->StringGrid1->width(), 300);
+    EXPECT_EQ(form->Splitter1->x(), 300);
+    EXPECT_FLOAT_EQ(form->Table1WidthRatio, 0.3f);
+    ExpectLayoutOf(*form);
+
+    // Too narrow a window: table 1 gives way to client width - 40.
+    form->Splitter1Moved(380);
+    ResizeClient(form->minimumWidth());
+    EXPECT_EQ(form->StringGrid1->width(), form->Client->width() - 40);
+    ExpectLayoutOf(*form);
+
+    // A drag as far right as it goes still leaves the right pane 40 pixels.
+    ResizeClient(800);
+    form->Splitter1Moved(790);
+    EXPECT_EQ(form->StringGrid1->width(), 800 - 40);
+}
+
+TEST_F(WiredWindow, MaximisingAndRestoringKeepTheShareOfTable1)
+{
+    Start("Width=500\r\nHeight=400\r\nTable1Width=400000\r\n");
+    form->show();
+    processEvents();
+    const float share = form->Table1WidthRatio;
+    ASSERT_NEAR(share, 0.4f, 0.01f);
+
+    form->showMaximized();
+    processEvents(200);
+    ASSERT_TRUE(form->isMaximized());
+    const int cw = form->Client->width();
+    EXPECT_EQ(form->StringGrid1->width(), int(float(cw) * share + 0.5f));
+    ExpectLayoutOf(*form);
+
+    form->showNormal();
+    processEvents(200);
+    EXPECT_NEAR(float(form->StringGrid1->width()) / float(form->Client->width()), share, 0.01f);
+    ExpectLayoutOf(*form);
+}
+
+TEST_F(WiredWindow, AMaximisedStartGivesTable1ItsShareOfTheMaximisedWidth)
+{
+    Start("Maximized=1\r\nWidth=500\r\nHeight=400\r\nTable1Width=500000\r\n");
+    form->show();
+    processEvents(200);
+    ASSERT_TRUE(form->isMaximized());
+    ASSERT_GT(form->Client->width(), 500);
+    EXPECT_EQ(form->StringGrid1->width(), (form->Client->width() + 1) / 2);
+    ExpectLayoutOf(*form);
+}
+
+TEST_F(WiredWindow, StatusTextsReachThePanelsAndTheHistoryOnceItExists)
+{
+    // Before the history window exists: the panel only, and no failure.
+    QFile ini(settings);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Config]\r\nLangId=Eng\r\n");
+    ini.close();
+    form = std::make_unique<TForm1>();
+    form->FormCreate();
+    form->SetStatusBarGeneral(QStringLiteral("before"));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("before"));
+
+    form->CreateStatusHistoryWindow();
+    ASSERT_NE(form->frmStatus, nullptr);
+    EXPECT_FALSE(form->frmStatus->isVisible());
+    EXPECT_EQ(form->frmStatus->windowTitle(), QStringLiteral("History of messages in the status bar"));
+    form->SetStatusBarGeneral(QStringLiteral("File readed \"<b>x</b>.velor\""));
+    form->SetStatusBarLink(QStringLiteral("Data readed (3)"));
+    form->SetStatusHistory(QStringLiteral("clock set"));
+    form->PrintErrorToStatusBar(QStringLiteral("Check Connection"));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("Check Connection"));
+    EXPECT_EQ(form->StatusBar1->panelText(1), QStringLiteral("Data readed (3)"));
+    const QStringList lines = form->frmStatus->Memo1->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": File readed \"<b>x</b>.velor\"")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": Data readed (3)")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(": clock set")));
+
+    form->LampOn(platform::StatusBar::lampGreen());
+    EXPECT_EQ(form->StatusBar1->lampColor(), platform::StatusBar::lampGreen());
+}
+
+TEST_F(WiredWindow, TheStatusButtonDocksTheHistoryWhichFollowsAndIsStoredAtExit)
+{
+    Start("Left=10\r\nTop=0\r\nWidth=600\r\nHeight=300\r\nTable1Width=300000\r\n");
+    form->show();
+    processEvents();
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    ASSERT_GT(screenHeight - form->frameGeometry().bottom(), form->frmStatus->height());
+
+    form->StatusBar1->statusButton()->click();
+    processEvents();
+    ASSERT_TRUE(form->frmStatus->isVisible());
+    EXPECT_EQ(form->frmStatus->Tag(), statusdock::DockBelow + statusdock::AlignNear + statusdock::AlignFar);
+    const QRect main = form->frameGeometry();
+    EXPECT_EQ(form->frmStatus->frameGeometry().top(), main.bottom() + 1);
+    EXPECT_EQ(form->frmStatus->frameGeometry().left(), main.left());
+    EXPECT_EQ(form->frmStatus->frameGeometry().width(), main.width());
+
+    // Docked, it moves with the main window.
+    form->move(form->pos() + QPoint(30, 20));
+    processEvents();
+    EXPECT_EQ(form->frmStatus->frameGeometry().topLeft(), form->frameGeometry().bottomLeft() + QPoint(0, 1));
+
+    // Its height and table 1's share are stored at exit.
+    form->frmStatus->resize(form->frmStatus->width(), 222);
+    processEvents();
+    ResizeClient(1000, 300);
+    form->Splitter1Moved(300);
+    form->FormClose(form.get());
+    EXPECT_EQ(Value("frmStatus", "Height"), QStringLiteral("222"));
+    EXPECT_EQ(Value("FormMain", "Table1Width"), QStringLiteral("300000"));
+    EXPECT_EQ(form->frmStatus, nullptr);
+    // Status texts after the shutdown get no history line.
+    form->SetStatusBarGeneral(QStringLiteral("late"));
+}
+
+TEST_F(WiredWindow, TheSecondClickHidesAndUndocksTheHistory)
+{
+    Start("Width=600\r\nHeight=300\r\n");
+    form->show();
+    processEvents();
+    form->sbStatusClick(nullptr);
+    ASSERT_TRUE(form->frmStatus->isVisible());
+    ASSERT_NE(form->frmStatus->Tag(), 0);
+    form->sbStatusClick(nullptr);
+    EXPECT_FALSE(form->frmStatus->isVisible());
+    EXPECT_EQ(form->frmStatus->Tag(), 0);
+}
+
+} // namespace
