@@ -1,9 +1,11 @@
 #include "device/Transactions.h"
 
+#include "archive/OldArchive.h"
 #include "archive/PStr.h"
 #include "device/LibUsbWrapper.h"
 #include "device/UsbTextTable.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <thread>
@@ -34,6 +36,7 @@ Transactions::Transactions(LibUsbWrapper &usb, SyncEvents &events, DeviceState &
     , m_state(state)
     , m_ui(ui)
     , m_options(std::move(options))
+    , m_oldScratch(std::make_unique<archive::ArchiveRecord>())
 {
     // Every transfer looks at the stop request first, so a stopping worker
     // leaves at the next transfer.
@@ -316,20 +319,32 @@ TxResult Transactions::ReadParameters()
     if (!readArchiveIndex(m_link, indexBytes(*m_staging)).ok())
         return failed();
     archive::CountArchiveRecords(*m_staging, static_cast<int>(kGenerationNew));
-    if (m_staging->RecordCount == 0) {
-        m_staging.reset();
-        m_usb.LibUsbCloseDevice();
-        setState(LinkIdle);
-        m_ui.ShowLinkText(usbText(TxtNoData));
-        m_ui.SetLamp(Lamp::Gray);
-        finishArchiveRead({ArchiveReadOutcome::Empty, 0, nullptr});
-        return TxResult::Done;
-    }
+    if (m_staging->RecordCount == 0)
+        return NoData(false);
+    return GoOnToArchive();
+}
+
+TxResult Transactions::GoOnToArchive()
+{
     setState(LinkReadArchive);
     m_ui.ShowLinkText(usbText(TxtParamReaded));
     m_ui.ShowLinkPanelText(QString());
     m_ui.SetLamp(Lamp::Green);
     // The instrument stays open: the archive read follows at once.
+    return TxResult::Done;
+}
+
+TxResult Transactions::NoData(bool progressShown)
+{
+    // The archive shown stays as it was: nothing is handed over.
+    m_staging.reset();
+    m_usb.LibUsbCloseDevice();
+    setState(LinkIdle);
+    m_ui.ShowLinkText(usbText(TxtNoData));
+    m_ui.SetLamp(Lamp::Gray);
+    if (progressShown)
+        m_ui.ProgressHide();
+    finishArchiveRead({ArchiveReadOutcome::Empty, 0, nullptr});
     return TxResult::Done;
 }
 
@@ -380,22 +395,71 @@ TxResult Transactions::ReadArchive()
 
 TxResult Transactions::ReadParametersOld()
 {
-    // The older generation sends its record directory and material table
-    // here, and later its whole archive as one block, which is converted
-    // into the staging store (archive/OldArchive.h). Until that read is in
-    // place the instrument is left alone.
-    m_usb.LibUsbCloseDevice();
-    setState(LinkIdle);
-    finishArchiveRead({ArchiveReadOutcome::Unsupported, 0, nullptr});
-    return TxResult::Done;
+    // The older instrument answers with its record directory and its
+    // material table, each a length-prefixed block. Only the bytes that
+    // arrived count: a short directory leaves nothing of an earlier read
+    // behind to be taken for an entry.
+    m_staging = std::make_shared<archive::ArchiveStore>();
+    m_oldDirectory.assign(kOldDirectorySize, 0);
+    m_oldDirectoryReceived = 0;
+    std::vector<quint8> materials(kOldMaterialBlockSize);
+    quint32 materialsReceived = 0;
+    if (!readOldParameters(m_link, m_oldDirectory, materials, &m_oldDirectoryReceived, &materialsReceived).ok())
+        return failed();
+    // The material rows that arrived whole go into the shared table; a row
+    // the block ends inside, and the rows after it, keep what they held.
+    const std::size_t wholeRows = std::min<std::size_t>(materialsReceived / kMaterialRecordSize, kMaterialRows);
+    for (std::size_t row = 0; row < wholeRows; ++row)
+        m_state.MaterialTable.setRow(
+            row, std::span<const quint8>(materials.data() + row * kMaterialRecordSize, kMaterialRecordSize));
+
+    archive::CountArchiveRecords(*m_staging, static_cast<int>(kGenerationOld), receivedOldDirectory());
+    if (m_staging->RecordCount == 0)
+        return NoData(false);
+    return GoOnToArchive();
+}
+
+std::span<const quint8> Transactions::receivedOldDirectory() const
+{
+    const std::size_t received = std::min<std::size_t>(m_oldDirectoryReceived, m_oldDirectory.size());
+    return std::span<const quint8>(m_oldDirectory).first(received);
 }
 
 TxResult Transactions::ReadArchiveOld()
 {
-    m_staging.reset();
+    // The whole archive as one block: a length word (at most 8 MiB), then
+    // 64 equal parts and whatever the division leaves over.
+    std::vector<quint8> block(kOldArchiveCap);
+    quint32 received = 0;
+    const auto beforePart = [this](int part) {
+        if (part == 0) {
+            m_ui.ProgressStart(kOldArchiveParts);
+            m_ui.ProgressStep(0);
+        }
+        m_ui.ProgressStep(part);
+    };
+    if (!readOldArchive(m_link, block, &received, beforePart).ok())
+        return failed();
+
+    // Every entry is checked against the bytes that arrived: a record that
+    // does not lie wholly within them is left out.
+    const archive::OldArchiveConversion converted = archive::ConvertOldArchive(
+        *m_staging, *m_oldScratch, receivedOldDirectory(),
+        std::span<const quint8>(block).first(std::min<std::size_t>(received, block.size())));
+    m_oldDirectory.clear();
+    m_oldDirectoryReceived = 0;
+    if (converted.Converted == 0)
+        return NoData(true);
+
+    const quint32 count = converted.Converted;
     m_usb.LibUsbCloseDevice();
+    m_events.set(SyncEvent::DataReadedEvent);
     setState(LinkIdle);
-    finishArchiveRead({ArchiveReadOutcome::Unsupported, 0, nullptr});
+    std::shared_ptr<const archive::ArchiveStore> arrived = std::move(m_staging);
+    finishArchiveRead({ArchiveReadOutcome::Read, count, std::move(arrived)});
+    m_ui.ShowLinkText(usbText(TxtDataReaded) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
+    m_ui.SetLamp(Lamp::Gray);
+    m_ui.ProgressHide();
     return TxResult::Done;
 }
 

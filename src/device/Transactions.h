@@ -33,6 +33,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace device {
 
@@ -50,7 +52,7 @@ enum class ArchiveReadOutcome : int {
     NotFound,     // the instrument could not be opened ("Check Connection")
     LinkError,    // a transfer failed ("Link Error")
     Dropped,      // a reset dropped the queued request, or the worker stopped
-    Unsupported,  // an older-generation instrument: its archive is not read here
+    Unsupported,  // not given: both generations' archives are read (kept for callers)
 };
 
 struct ArchiveReadResult
@@ -59,8 +61,10 @@ struct ArchiveReadResult
     // The number of series read (Read only).
     quint32 recordCount = 0;
     // The new archive (Read only): index, the series in their slots, the
-    // record count; slots the instrument did not fill are zero. The window
-    // thread assigns it to the program's archive whole.
+    // record count; slots the instrument did not fill are zero. From an
+    // older instrument: its records converted into slots 0, 1, 2 ... in
+    // the order of its directory, with the index rebuilt as a ring. The
+    // window thread assigns it to the program's archive whole.
     std::shared_ptr<const archive::ArchiveStore> store;
 };
 
@@ -162,10 +166,19 @@ private:
     TxResult WriteTable(SharedTable &table, int writingText, int writedText, SyncEvent completion);
     TxResult ReadScreen();
     TxResult SyncDateTime();
-    // The older generation's parameter and archive read: their place in
-    // the archive read. They end the read as Unsupported for now.
+    // The older generation's parameter and archive read: its record
+    // directory and material table, then its whole archive as one block,
+    // converted into the staging store.
     TxResult ReadParametersOld();
     TxResult ReadArchiveOld();
+    // The parameter read found records: on to the archive read, the
+    // instrument still open.
+    TxResult GoOnToArchive();
+    // Nothing to read ("No Data"): the instrument closed, the thread idle,
+    // the read ended as Empty; with progressShown the bar is hidden too.
+    TxResult NoData(bool progressShown);
+    // The older directory bytes that arrived at the parameter read.
+    std::span<const quint8> receivedOldDirectory() const;
 
     void CheckConnection();
     void DeviceArrived(quint32 generation);
@@ -198,6 +211,14 @@ private:
     quint32 m_generation = kGenerationNone;
     // The archive being read, from the parameter read to the handover.
     std::shared_ptr<archive::ArchiveStore> m_staging;
+    // The older generation's record directory as its parameter read
+    // received it, and how many of its bytes arrived: only those are
+    // looked at by the count and the conversion.
+    std::vector<quint8> m_oldDirectory;
+    quint32 m_oldDirectoryReceived = 0;
+    // The conversion's scratch record: the worker's own (never the window
+    // thread's CurrentSeries), zero at first, kept between reads.
+    const std::unique_ptr<archive::ArchiveRecord> m_oldScratch;
 };
 
 } // namespace device
