@@ -1,0 +1,63 @@
+// Where the controls go at single and double size, and how a long file
+// name is shortened for the label.
+
+#include <gtest/gtest.h>
+
+#include "screenshot/ScreenshotLayout.h"
+
+using namespace screenshot;
+
+TEST(ScreenshotLayout, SingleAndDoubleSize)
+{
+    const struct {
+        bool doubleSize;
+        QSize client;
+        QRect image;
+        int fileNameTop;
+        QRect getPicture, close, fileType, autoCopy, autoSave, autoInc;
+    } cases[] = {
+        {false, {276, 574}, {16, 16, 244, 324}, 345, {52, 405, 172, 25}, {52, 533, 172, 25}, {168, 363, 56, 21},
+         {179, 473, 48, 17}, {179, 505, 48, 17}, {52, 381, 143, 17}},
+        {true, {520, 898}, {16, 16, 488, 648}, 669, {174, 729, 172, 25}, {174, 857, 172, 25}, {290, 687, 56, 21},
+         {301, 797, 48, 17}, {301, 829, 48, 17}, {174, 705, 143, 17}},
+    };
+    for (const auto &c : cases) {
+        const FormLayout l = ComputeFormLayout(c.doubleSize);
+        EXPECT_EQ(l.Client, c.client) << c.doubleSize;
+        EXPECT_EQ(l.Image, c.image) << c.doubleSize;
+        EXPECT_EQ(l.FileNameTop, c.fileNameTop) << c.doubleSize;
+        EXPECT_EQ(l.GetPicture, c.getPicture) << c.doubleSize;
+        EXPECT_EQ(l.Close, c.close) << c.doubleSize;
+        EXPECT_EQ(l.FileType, c.fileType) << c.doubleSize;
+        EXPECT_EQ(l.CheckAutoCopy, c.autoCopy) << c.doubleSize;
+        EXPECT_EQ(l.CheckAutoSave, c.autoSave) << c.doubleSize;
+        EXPECT_EQ(l.CheckAutoInc, c.autoInc) << c.doubleSize;
+        // The column under the capture button.
+        for (const QRect &r : {l.CheckDouble, l.Delete, l.Copy, l.Save})
+            EXPECT_EQ(r.left(), c.getPicture.left()) << c.doubleSize;
+        EXPECT_EQ(l.Delete.top(), l.GetPicture.top() + 32);
+        EXPECT_EQ(l.Copy.top(), l.Delete.top() + 32);
+        EXPECT_EQ(l.Save.top(), l.Copy.top() + 32);
+    }
+}
+
+TEST(ScreenshotLayout, LongNamesKeepTheirStartAndEnd)
+{
+    // One unit per character.
+    const auto chars = [](const QString &s) { return int(s.size()); };
+    const QString name = QStringLiteral("/home/user/Documents/Tavrolix/VELOR41TFT/Screenshot000042.png");
+
+    EXPECT_EQ(ShortenFileName(name, 10, 200, chars), name); // fits whole
+    EXPECT_EQ(ShortenFileName(name, 10, int(name.size()), chars), name);
+
+    const QString single = ShortenFileName(name, 10, 30, chars);
+    EXPECT_EQ(single, name.left(9) + " ..." + name.right(30 - 13));
+    const QString twice = ShortenFileName(name, 20, 40, chars);
+    EXPECT_EQ(twice, name.left(19) + " ..." + name.right(40 - 23));
+
+    // Too narrow for even the start and the ellipsis: the shortening stops
+    // once nothing follows the ellipsis.
+    EXPECT_EQ(ShortenFileName(name, 10, 5, chars), name.left(9) + " ...");
+    // A name shorter than the part that is kept is left as it is.
+    EXPECT_EQ(ShortenFileName(QStringLiteral("abc"), 10, 1, chars), QStringLiteral("abc"));
+}
