@@ -1,0 +1,239 @@
+#include "platform/widgets/ReportExport.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/widgets/ReportRenderer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageWriter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+QByteArray EncodeImage(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    QImageWriter writer(&buffer, format);
+    if (qstrcmp(format, "jpeg") == 0)
+        writer.setQuality(90);
+    if (!writer.write(image))
+        return {};
+    buffer.close();
+    return bytes;
+}
+
+// The first text of the first page: the report's title.
+QString FirstText(const PreparedReport &report)
+{
+    if (report.pages.empty())
+        return {};
+    for (const PreparedText &t : report.pages.front().texts)
+        if (!t.text.trimmed().isEmpty())
+            return t.text.trimmed();
+    return {};
+}
+
+QString Px(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// A font family as a CSS string inside a style attribute: in single
+// quotes, with quotes, backslashes, angle brackets and control characters
+// left out.
+QString CssFamily(const QString &family)
+{
+    QString out;
+    for (const QChar c : family)
+        if (c != QLatin1Char('"') && c != QLatin1Char('\'') && c != QLatin1Char('\\') && c != QLatin1Char('<') &&
+            c != QLatin1Char('>') && c != QLatin1Char('&') && c.unicode() >= 0x20)
+            out += c;
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+// A text on one line of plain text: tabs and line breaks become blanks.
+QString OneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
+
+QString ReportExportExtension(ReportExportFormat format)
+{
+    switch (format) {
+    case ReportExportFormat::Bmp:
+        return QStringLiteral("bmp");
+    case ReportExportFormat::Jpeg:
+        return QStringLiteral("jpg");
+    case ReportExportFormat::Gif:
+        return QStringLiteral("gif");
+    case ReportExportFormat::Pdf:
+        return QStringLiteral("pdf");
+    case ReportExportFormat::Html:
+        return QStringLiteral("html");
+    case ReportExportFormat::Text:
+        return QStringLiteral("txt");
+    }
+    return {};
+}
+
+QByteArray ReportToPdf(const PreparedReport &report, const QString &title)
+{
+    if (report.pages.empty())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    bool ok = false;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setTitle(title);
+        writer.setCreator(QCoreApplication::applicationName());
+        ok = PaintReportPages(writer, report, 0, static_cast<int>(report.pages.size()) - 1);
+    } // the writer finishes the document as it goes
+    buffer.close();
+    return ok && bytes.startsWith("%PDF") ? bytes : QByteArray();
+}
+
+QByteArray ReportToHtml(const PreparedReport &report, const QString &title)
+{
+    QString html;
+    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    html += title.toHtmlEscaped();
+    html += QStringLiteral(
+        "</title>\n<style>\n"
+        "body { margin: 0; padding: 8px; background: #e0e0e0; }\n"
+        ".page { position: relative; overflow: hidden; background: #fff; margin: 0 auto 8px auto; }\n"
+        ".t { position: absolute; box-sizing: border-box; overflow: hidden; display: flex;"
+        " padding: 1px 2px; color: #000; }\n"
+        ".t span { width: 100%; }\n"
+        ".f { border: 1px solid #000; }\n"
+        ".w { white-space: pre-wrap; } .n { white-space: pre; }\n"
+        "</style>\n</head>\n<body>\n");
+    for (const PreparedPage &page : report.pages) {
+        html += QStringLiteral("<div class=\"page\" style=\"width: %1px; height: %2px;\">\n")
+                    .arg(page.width)
+                    .arg(page.height);
+        for (const PreparedText &t : page.texts) {
+            const char *hAlign = t.hAlign == ReportHAlign::Center  ? "center"
+                                 : t.hAlign == ReportHAlign::Right ? "right"
+                                                                   : "left";
+            const char *vAlign = t.vAlign == ReportVAlign::Center   ? "center"
+                                 : t.vAlign == ReportVAlign::Bottom ? "flex-end"
+                                                                    : "flex-start";
+            html += QStringLiteral("<div class=\"t%1 %2\" style=\"left: %3px; top: %4px; width: %5px; height: %6px;"
+                                   " align-items: %7; text-align: %8; font: %9 %10pt %11;\"><span>")
+                        .arg(t.frame ? QStringLiteral(" f") : QString(),
+                             t.wordWrap ? QStringLiteral("w") : QStringLiteral("n"), Px(t.rect.left()),
+                             Px(t.rect.top()), Px(t.rect.width()), Px(t.rect.height()), QLatin1String(vAlign),
+                             QLatin1String(hAlign), t.font.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
+                        .arg(QString::number(t.font.pointSize, 'g', 4), CssFamily(t.font.family));
+            html += t.text.toHtmlEscaped();
+            html += QStringLiteral("</span></div>\n");
+        }
+        html += QStringLiteral("</div>\n");
+    }
+    html += QStringLiteral("</body>\n</html>\n");
+    return html.toUtf8();
+}
+
+QByteArray ReportToText(const PreparedReport &report)
+{
+    QString out;
+    bool firstPage = true;
+    for (const PreparedPage &page : report.pages) {
+        if (!firstPage)
+            out += QLatin1Char('\f');
+        firstPage = false;
+        // Rows by their top (to a tenth of a unit), texts in a row by their left.
+        std::map<long long, std::multimap<double, const PreparedText *>> rows;
+        for (const PreparedText &t : page.texts)
+            rows[std::llround(t.rect.top() * 10)].emplace(t.rect.left(), &t);
+        for (const auto &[top, row] : rows) {
+            (void)top;
+            QStringList cells;
+            for (const auto &[left, text] : row) {
+                (void)left;
+                cells << OneLine(text->text);
+            }
+            out += cells.join(QLatin1Char('\t'));
+            out += QLatin1Char('\n');
+        }
+    }
+    return out.toUtf8();
+}
+
+QByteArray EncodeReport(const PreparedReport &report, ReportExportFormat format, ReportExportError *error)
+{
+    auto fail = [error](ReportExportError e) {
+        if (error)
+            *error = e;
+        return QByteArray();
+    };
+    if (error)
+        *error = ReportExportError::None;
+    if (report.pages.empty())
+        return fail(ReportExportError::Encode);
+
+    QByteArray bytes;
+    switch (format) {
+    case ReportExportFormat::Bmp:
+    case ReportExportFormat::Jpeg:
+    case ReportExportFormat::Gif: {
+        qint64 height = 0;
+        for (const PreparedPage &page : report.pages)
+            height += std::max(0, page.height);
+        if (height > ReportImageMaxHeight)
+            return fail(ReportExportError::TooLong);
+        const QImage image = RenderReportPages(report, ReportImageMaxHeight);
+        if (image.isNull())
+            return fail(ReportExportError::Encode);
+        if (format == ReportExportFormat::Gif)
+            bytes = EncodeGif(image);
+        else
+            bytes = EncodeImage(image, format == ReportExportFormat::Bmp ? "bmp" : "jpeg");
+        break;
+    }
+    case ReportExportFormat::Pdf:
+        bytes = ReportToPdf(report, FirstText(report));
+        break;
+    case ReportExportFormat::Html:
+        bytes = ReportToHtml(report, FirstText(report));
+        break;
+    case ReportExportFormat::Text:
+        bytes = ReportToText(report);
+        break;
+    }
+    if (bytes.isEmpty())
+        return fail(ReportExportError::Encode);
+    return bytes;
+}
+
+ReportExportError ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName)
+{
+    ReportExportError error = ReportExportError::None;
+    const QByteArray bytes = EncodeReport(report, format, &error);
+    if (error != ReportExportError::None)
+        return error;
+    AtomicFileWriter out(fileName);
+    if (!out.Open() || !out.Write(QByteArrayView(bytes)) || !out.Commit())
+        return ReportExportError::Write;
+    return ReportExportError::None;
+}
+
+} // namespace platform

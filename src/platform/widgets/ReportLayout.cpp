@@ -1,0 +1,272 @@
+#include "platform/widgets/ReportLayout.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+
+#include <algorithm>
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+// 96 dots per inch in dots per metre, as a QImage keeps it.
+constexpr int DotsPerMeter96 = 3780;
+
+const QImage &MeasuringDevice()
+{
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(DotsPerMeter96);
+        i.setDotsPerMeterY(DotsPerMeter96);
+        return i;
+    }();
+    return image;
+}
+
+struct HeightKey {
+    QString text;
+    ReportFont font;
+    double width = 0.0;
+    bool wordWrap = false;
+    friend bool operator==(const HeightKey &, const HeightKey &) = default;
+};
+
+size_t qHash(const HeightKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font.family, key.font.pointSize, key.font.bold, key.width,
+                      key.wordWrap);
+}
+
+// Text heights measured during one preparation; cells repeat a lot.
+class HeightCache {
+public:
+    double height(const QString &text, const ReportFont &font, double width, bool wordWrap)
+    {
+        HeightKey key{text, font, width, wordWrap};
+        const auto it = cache_.constFind(key);
+        if (it != cache_.constEnd())
+            return *it;
+        const double h = ReportTextHeight(text, font, width, wordWrap);
+        cache_.insert(std::move(key), h);
+        return h;
+    }
+
+private:
+    QHash<HeightKey, double> cache_;
+};
+
+struct PlacedBand {
+    double height = 0.0;
+    std::vector<PreparedText> texts; // tops relative to the band
+};
+
+class Paginator {
+public:
+    Paginator(const ReportModel &model, int totalPages, HeightCache &heights)
+        : model_(model), totalPages_(totalPages), heights_(heights)
+    {
+    }
+
+    PreparedReport run()
+    {
+        for (const ReportPage &page : model_.pages)
+            runPage(page);
+        return std::move(result_);
+    }
+
+private:
+    // The band with its texts expanded and stretched, for a record and the
+    // page it goes on.
+    PlacedBand placeBand(const ReportPage &page, const ReportBand &band, int recNo, int pageNo)
+    {
+        PlacedBand placed;
+        placed.height = std::max(0, band.height);
+        std::vector<double> needed;
+        needed.reserve(band.texts.size());
+        for (const ReportText &t : band.texts) {
+            PreparedText p;
+            p.text = ExpandReportText(t.text, model_.getValue, recNo, pageNo, totalPages_);
+            p.font = t.font;
+            p.hAlign = t.hAlign;
+            p.vAlign = t.vAlign;
+            p.wordWrap = t.wordWrap;
+            p.frame = t.frame;
+            const double left = t.alignToBandWidth ? 0.0 : t.left;
+            const double width = t.alignToBandWidth ? page.printableWidth() : std::max(0, t.width);
+            double height = std::max(0, t.height);
+            if (band.stretched && t.stretch != ReportStretch::None)
+                height = std::max(height, heights_.height(p.text, p.font, width, p.wordWrap));
+            p.rect = QRectF(left, t.top, width, height);
+            if (band.stretched)
+                placed.height = std::max(placed.height, t.top + height);
+            placed.texts.push_back(std::move(p));
+        }
+        for (std::size_t i = 0; i < band.texts.size(); ++i) {
+            if (band.texts[i].stretch == ReportStretch::MaxHeight)
+                placed.texts[i].rect.setHeight(std::max(placed.texts[i].rect.height(),
+                                                        placed.height - band.texts[i].top));
+        }
+        return placed;
+    }
+
+    // Puts a placed band on the current page at y, cut at the bottom limit.
+    void put(const ReportPage &page, PlacedBand band, double y, double bottomLimit)
+    {
+        PreparedPage &out = result_.pages.back();
+        for (PreparedText &t : band.texts) {
+            t.rect.translate(page.printableLeft(), y);
+            if (t.rect.bottom() > bottomLimit)
+                t.rect.setBottom(std::max(t.rect.top(), bottomLimit));
+            out.texts.push_back(std::move(t));
+        }
+    }
+
+    void startPage(const ReportPage &page, bool first)
+    {
+        PreparedPage prepared;
+        prepared.width = page.width();
+        prepared.height = page.height();
+        result_.pages.push_back(std::move(prepared));
+        const int pageNo = static_cast<int>(result_.pages.size());
+        y_ = page.printableTop();
+        // The footers' heights first: the bands at the top stop above them.
+        std::vector<PlacedBand> footers;
+        footerTop_ = page.printableBottom();
+        for (const ReportBand &band : page.bands) {
+            if (band.kind != ReportBandKind::PageFooter)
+                continue;
+            footers.push_back(placeBand(page, band, -1, pageNo));
+            footerTop_ -= footers.back().height;
+        }
+        footerTop_ = std::max(footerTop_, y_);
+        auto putTop = [&](ReportBandKind kind) {
+            for (const ReportBand &band : page.bands) {
+                if (band.kind != kind)
+                    continue;
+                PlacedBand placed = placeBand(page, band, -1, pageNo);
+                const double h = placed.height;
+                put(page, std::move(placed), y_, footerTop_);
+                y_ = std::min(y_ + h, footerTop_);
+            }
+        };
+        if (first)
+            putTop(ReportBandKind::ReportTitle);
+        putTop(ReportBandKind::PageHeader);
+        double footerY = footerTop_;
+        for (PlacedBand &footer : footers) {
+            const double h = footer.height;
+            put(page, std::move(footer), footerY, page.printableBottom());
+            footerY += h;
+        }
+        recordsOnPage_ = 0;
+    }
+
+    void runPage(const ReportPage &page)
+    {
+        startPage(page, true);
+        for (const ReportBand &band : page.bands) {
+            if (band.kind != ReportBandKind::MasterData)
+                continue;
+            for (int recNo = 0; recNo < band.records; ++recNo) {
+                PlacedBand row = placeBand(page, band, recNo, static_cast<int>(result_.pages.size()));
+                if (y_ + row.height > footerTop_ && recordsOnPage_ > 0) {
+                    startPage(page, false);
+                    // The page number may be part of the row's texts.
+                    row = placeBand(page, band, recNo, static_cast<int>(result_.pages.size()));
+                }
+                const double h = row.height;
+                put(page, std::move(row), y_, footerTop_);
+                y_ = std::min(y_ + h, footerTop_);
+                ++recordsOnPage_;
+            }
+        }
+    }
+
+    const ReportModel &model_;
+    int totalPages_;
+    HeightCache &heights_;
+    PreparedReport result_;
+    double y_ = 0.0;
+    double footerTop_ = 0.0;
+    int recordsOnPage_ = 0;
+};
+
+bool UsesTotalPages(const ReportModel &model)
+{
+    for (const ReportPage &page : model.pages)
+        for (const ReportBand &band : page.bands)
+            for (const ReportText &text : band.texts)
+                if (text.text.contains(QLatin1String("[TotalPages#]")))
+                    return true;
+    return false;
+}
+
+} // namespace
+
+QFont ReportQFont(const ReportFont &font, int deviceDpiY)
+{
+    QFont f(font.family);
+    const int dpi = deviceDpiY > 0 ? deviceDpiY : 96;
+    f.setPointSizeF(std::max(0.5, font.pointSize) * 96.0 / dpi);
+    f.setBold(font.bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+double ReportTextHeight(const QString &text, const ReportFont &font, double width, bool wordWrap)
+{
+    const QImage &device = MeasuringDevice();
+    const QFontMetricsF metrics(ReportQFont(font, device.logicalDpiY()), &device);
+    const double inner = std::max(1.0, width - 2 * ReportTextGapX);
+    const int flags = wordWrap ? Qt::TextWordWrap : 0;
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, inner, 1.0e7), flags, text);
+    const double lines = text.isEmpty() ? metrics.height() : bounds.height();
+    return lines + 2 * ReportTextGapY;
+}
+
+QString ExpandReportText(const QString &text, const ReportModel::ValueCallback &getValue, int recNo, int page,
+                         int totalPages)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0) {
+            out += QStringView(text).mid(pos);
+            break;
+        }
+        out += QStringView(text).mid(pos, open - pos);
+        const QString name = text.mid(open + 1, close - open - 1);
+        std::optional<QString> value;
+        if (getValue)
+            value = getValue(name, recNo);
+        if (value)
+            out += *value;
+        else if (name == QLatin1String("Page#"))
+            out += QString::number(page);
+        else if (name == QLatin1String("TotalPages#"))
+            out += QString::number(totalPages);
+        pos = close + 1;
+    }
+    return out;
+}
+
+PreparedReport PrepareReport(const ReportModel &model)
+{
+    HeightCache heights;
+    if (!UsesTotalPages(model))
+        return Paginator(model, 0, heights).run();
+    // A first run counts the pages. Should the count's own digits move a
+    // page break, a third run takes the count of the second.
+    const int total = static_cast<int>(Paginator(model, 0, heights).run().pages.size());
+    PreparedReport report = Paginator(model, total, heights).run();
+    if (static_cast<int>(report.pages.size()) != total)
+        report = Paginator(model, static_cast<int>(report.pages.size()), heights).run();
+    return report;
+}
+
+} // namespace platform

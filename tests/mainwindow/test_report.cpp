@@ -1,0 +1,529 @@
+// The report of the archive: project name and export names, the rows from
+// the selection, the column widths, the names' values, the page with its
+// bands, and whole runs whose lines are table 1's texts exactly.
+
+#include <gtest/gtest.h>
+
+#include "common/QtTestApplication.h"
+#include "support_tables.h"
+
+#include "mainwindow/Messages.h"
+#include "mainwindow/Report.h"
+#include "mainwindow/Tables.h"
+#include "platform/Language.h"
+#include "platform/widgets/ReportLayout.h"
+#include "platform/widgets/ReportPreview.h"
+#include "platform/widgets/StringGridModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include <map>
+#include <ostream>
+
+using platform::GridRect;
+using platform::PreparedPage;
+using platform::PreparedReport;
+using platform::ReportBandKind;
+using platform::StringGridModel;
+using namespace report;
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+class LanguageGuard {
+public:
+    explicit LanguageGuard(int lang) : old_(platform::LangIndex.load()) { platform::LangIndex = lang; }
+    ~LanguageGuard() { platform::LangIndex = old_; }
+
+private:
+    int old_;
+};
+
+// Table 1 with its shape and options, series rows 2 .. rows + 1 holding
+// "c<column>r<row>", every column 60 pixels wide.
+void fillTable(StringGridModel &t1, int rows)
+{
+    tables::SetupTable1(t1);
+    t1.setRowCount(rows + 2);
+    for (int r = 0; r < rows + 2; ++r)
+        for (int c = 0; c < t1.colCount(); ++c)
+            t1.setCell(c, r, QStringLiteral("c%1r%2").arg(c).arg(r));
+    for (int c = 0; c < t1.colCount(); ++c)
+        t1.setColWidth(c, 60);
+}
+
+// The data lines of prepared pages: the texts of each row of framed cells
+// below the heading, left to right, keyed by their place.
+std::vector<QStringList> lines(const PreparedReport &report, int headingRowsPerPage = 1)
+{
+    std::vector<QStringList> out;
+    for (const PreparedPage &page : report.pages) {
+        std::map<double, std::map<double, QString>> rows;
+        for (const platform::PreparedText &t : page.texts)
+            if (t.frame)
+                rows[t.rect.top()][t.rect.left()] = t.text;
+        int skip = headingRowsPerPage;
+        for (const auto &[top, row] : rows) {
+            (void)top;
+            if (skip-- > 0)
+                continue;
+            QStringList texts;
+            for (const auto &[left, text] : row) {
+                (void)left;
+                texts << text;
+            }
+            out.push_back(texts);
+        }
+    }
+    return out;
+}
+
+QStringList headingOf(const PreparedPage &page)
+{
+    std::map<double, std::map<double, QString>> rows;
+    for (const platform::PreparedText &t : page.texts)
+        if (t.frame)
+            rows[t.rect.top()][t.rect.left()] = t.text;
+    QStringList texts;
+    if (!rows.empty())
+        for (const auto &[left, text] : rows.begin()->second) {
+            (void)left;
+            texts << text;
+        }
+    return texts;
+}
+
+bool hasText(const PreparedPage &page, const QString &text)
+{
+    for (const platform::PreparedText &t : page.texts)
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+QByteArray shippedResource(const char *name)
+{
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../resources/language/")) +
+            QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// ---- Names, rows, widths -------------------------------------------------------------
+
+TEST(ReportProjectName, FileNameLessItsLastSixCharacters)
+{
+    struct Case {
+        const char *path;
+        const char *name;
+    } cases[] = {
+        {"/home/user/Data/site7.velor", "site7"},
+        {"site7.velor", "site7"},
+        {"/data/a.b", "a.b"},        // fewer than six characters: kept whole
+        {"/data/abcdef", ""},        // exactly six: empty
+        {"/data/abcdefg", "a"},
+        {"/data/site7.VELOR", "site7"},
+        {"", ""},                    // no project
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportProjectName(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
+TEST(ReportExportFilters, SixFormatsWithTheProjectName)
+{
+    const auto filters = ReportExportFilters(QStringLiteral("site7"));
+    QStringList names;
+    for (const auto &f : filters)
+        names << f.fileName;
+    EXPECT_EQ(names, (QStringList{"site7.bmp", "site7.jpg", "site7.gif", "site7.pdf", "site7.html", "site7.txt"}));
+    QStringList bare;
+    for (const auto &f : ReportExportFilters(QString()))
+        bare << f.fileName;
+    EXPECT_EQ(bare, (QStringList{".bmp", ".jpg", ".gif", ".pdf", ".html", ".txt"}));
+}
+
+TEST(ChooseReportRows, WholeArchiveOrTheSelectedBlock)
+{
+    StringGridModel t1;
+    fillTable(t1, 20); // rows 2 .. 21
+    int asked = 0;
+    auto answer = [&asked](bool yes) {
+        return [&asked, yes] {
+            ++asked;
+            return yes;
+        };
+    };
+    const ReportRange whole{2, 20};
+
+    t1.setRow(7); // one row selected: no question
+    EXPECT_EQ(ChooseReportRows(t1, answer(true)), whole);
+    EXPECT_EQ(asked, 0);
+
+    t1.clearSelection(); // nothing highlighted
+    EXPECT_EQ(ChooseReportRows(t1, answer(true)), whole);
+    EXPECT_EQ(asked, 0);
+
+    t1.setSelection(GridRect{0, 5, 10, 9});
+    EXPECT_EQ(ChooseReportRows(t1, answer(true)), (ReportRange{5, 5}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ChooseReportRows(t1, answer(false)), whole);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ChooseReportRows(t1, {}), whole); // nobody to ask: the whole archive
+}
+
+TEST(ReportColumnWidths, ShareOfThePageLessTheInset)
+{
+    StringGridModel t1;
+    fillTable(t1, 1);
+    // Eleven columns of 60 on A4 (W 794, A 694): 694 * 60 / 660 = 63 each.
+    EXPECT_EQ(ReportColumnWidths(t1, 794), std::vector<int>(11, 63));
+
+    // A column narrower than 20 pixels counts as 20.
+    t1.setColWidth(0, 5);
+    t1.setColWidth(1, 0);
+    t1.setColWidth(3, 140);
+    const std::vector<int> w = ReportColumnWidths(t1, 794);
+    const int sum = 20 + 20 + 60 + 140 + 7 * 60; // 600
+    EXPECT_EQ(w[0], 694 * 20 / sum);
+    EXPECT_EQ(w[1], 694 * 20 / sum);
+    EXPECT_EQ(w[3], 694 * 140 / sum);
+    EXPECT_EQ(w[10], 694 * 60 / sum);
+    int total = 0;
+    for (int x : w)
+        total += x;
+    EXPECT_LE(total, 694);
+    EXPECT_GE(total, 694 - 10);
+
+    // Very wide grid columns do not overflow; a paper narrower than the
+    // inset gives no width at all rather than negative ones.
+    for (int c = 0; c < 11; ++c)
+        t1.setColWidth(c, 100000000);
+    EXPECT_EQ(ReportColumnWidths(t1, 794), std::vector<int>(11, 63));
+    EXPECT_EQ(ReportColumnWidths(t1, 60), std::vector<int>(11, 0));
+}
+
+// ---- Values -----------------------------------------------------------------------
+
+TEST(ReportValue, HeadingsCellsAndNoValue)
+{
+    StringGridModel t1;
+    fillTable(t1, 10);
+    const ReportRange range{5, 3};
+    struct Case {
+        const char *name;
+        int lang;
+        bool mpa;
+        const char *value;
+    } headings[] = {
+        {"T0", 1, true, "#"},
+        {"T0", 0, true, "№"},
+        {"T1", 1, true, "Date"},
+        {"T2", 0, true, "Время"},
+        {"T3", 1, true, "Strength, MPa"},
+        {"T3", 1, false, "Strength, kgs/sm2"},
+        {"T3", 0, false, "Прочность, кгс/см2"},
+        {"T4", 1, true, "Class"},
+        {"T5", 1, true, "Object"},
+        {"T6", 0, true, "№ об."},
+        {"T7", 1, true, "Material"},
+        {"T8", 0, true, "К.вар."}, // no unit
+        {"T8", 1, true, "Variation"},
+        {"T9", 1, true, "Swing, %"},
+        {"T10", 1, true, "Impacts"},
+    };
+    for (const Case &c : headings) {
+        const auto v = ReportValue(QString::fromUtf8(c.name), 0, t1, range, c.mpa, c.lang);
+        ASSERT_TRUE(v.has_value()) << c.name;
+        EXPECT_EQ(*v, QString::fromUtf8(c.value)) << c.name << " " << c.lang;
+    }
+    EXPECT_EQ(*ReportValue(QStringLiteral("T9"), 0, t1, range, true, 0), UiText(41, 0) + QStringLiteral(", %"));
+
+    // Cells: column of the name, row recNo + ReportFirstRow.
+    EXPECT_EQ(ReportValue(QStringLiteral("0"), 0, t1, range, true, 1), QStringLiteral("c0r5"));
+    EXPECT_EQ(ReportValue(QStringLiteral("10"), 2, t1, range, true, 1), QStringLiteral("c10r7"));
+    EXPECT_EQ(ReportValue(QStringLiteral("3"), 3, t1, range, true, 1), QString()); // past the last line
+    EXPECT_EQ(ReportValue(QStringLiteral("3"), -1, t1, range, true, 1), QString());
+
+    for (const char *other : {"t0", "T11", "11", "00", " 0", "T", "", "Page#", "TotalPages#", "T3 "})
+        EXPECT_FALSE(ReportValue(QString::fromUtf8(other), 0, t1, range, true, 1).has_value()) << other;
+}
+
+TEST(ReportCreatedLine, DateOrderByLanguage)
+{
+    const QDateTime at(QDate(2022, 8, 2), QTime(9, 5, 30));
+    EXPECT_EQ(ReportCreatedLine(at, 1, u":"), QStringLiteral("(report created on 2022.08.02, 9:05)"));
+    EXPECT_EQ(ReportCreatedLine(at, 0, u":"), QStringLiteral("(отчет создан 2.08.2022, 9:05)"));
+    EXPECT_EQ(ReportCreatedLine(QDateTime(QDate(2023, 12, 24), QTime(23, 59)), 1, u"."),
+              QStringLiteral("(report created on 2023.12.24, 23.59)"));
+}
+
+// ---- The page ------------------------------------------------------------------------
+
+TEST(BuildReport, UprightPageWithItsBandsAndTexts)
+{
+    StringGridModel t1;
+    fillTable(t1, 4);
+    platform::ReportModel model;
+    model.addPage(); // left from an earlier run: cleared
+    ReportInput in;
+    in.Table1 = &t1;
+    in.Range = {2, 4};
+    in.Lang = 1;
+    in.Now = QDateTime(QDate(2022, 8, 2), QTime(9, 5));
+    in.PaperMm = QSizeF(297, 210); // a printer whose default is landscape
+    BuildReport(model, in);
+
+    ASSERT_EQ(model.pages.size(), 1u);
+    const platform::ReportPage &page = model.pages[0];
+    EXPECT_EQ(page.width(), 794);
+    EXPECT_EQ(page.height(), 1123);
+    EXPECT_DOUBLE_EQ(page.leftMargin, 20);
+    EXPECT_DOUBLE_EQ(page.rightMargin, 5);
+    EXPECT_DOUBLE_EQ(page.topMargin, 10);
+    EXPECT_DOUBLE_EQ(page.bottomMargin, 10);
+    ASSERT_EQ(page.bands.size(), 4u);
+
+    const auto &title = page.bands[0];
+    EXPECT_EQ(title.kind, ReportBandKind::ReportTitle);
+    EXPECT_EQ(title.height, 30);
+    EXPECT_TRUE(title.stretched);
+    ASSERT_EQ(title.texts.size(), 2u);
+    EXPECT_EQ(title.texts[0].text, QStringLiteral("Measured strength values"));
+    EXPECT_EQ(title.texts[0].font.pointSize, 14);
+    EXPECT_TRUE(title.texts[0].font.bold);
+    EXPECT_TRUE(title.texts[0].alignToBandWidth);
+    EXPECT_EQ(title.texts[0].hAlign, platform::ReportHAlign::Center);
+    EXPECT_EQ(title.texts[1].text, QStringLiteral("(report created on 2022.08.02, 9:05)"));
+    EXPECT_EQ(title.texts[1].top, 25);
+    EXPECT_EQ(title.texts[1].font.pointSize, 9);
+    EXPECT_FALSE(title.texts[1].font.bold);
+
+    const auto &header = page.bands[1];
+    const auto &data = page.bands[2];
+    EXPECT_EQ(header.kind, ReportBandKind::PageHeader);
+    EXPECT_EQ(data.kind, ReportBandKind::MasterData);
+    EXPECT_EQ(data.records, 4);
+    ASSERT_EQ(header.texts.size(), 11u);
+    ASSERT_EQ(data.texts.size(), 11u);
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        const auto &h = header.texts[static_cast<std::size_t>(i)];
+        const auto &d = data.texts[static_cast<std::size_t>(i)];
+        EXPECT_EQ(h.text, QStringLiteral("[T%1]").arg(i));
+        EXPECT_EQ(d.text, QStringLiteral("[%1]").arg(i));
+        EXPECT_EQ(h.left, 63 * i);
+        EXPECT_EQ(h.width, 63);
+        EXPECT_EQ(h.height, 20);
+        EXPECT_EQ(d.left, h.left);
+        EXPECT_EQ(d.width, h.width);
+        EXPECT_TRUE(h.frame && d.frame && h.wordWrap && d.wordWrap);
+        EXPECT_EQ(h.stretch, platform::ReportStretch::MaxHeight);
+        EXPECT_EQ(d.stretch, platform::ReportStretch::MaxHeight);
+        EXPECT_EQ(h.vAlign, platform::ReportVAlign::Center);
+        EXPECT_EQ(h.font, (platform::ReportFont{QStringLiteral("Arial"), 9, true}));
+        EXPECT_EQ(d.font, (platform::ReportFont{QStringLiteral("Arial"), 10, false}));
+    }
+    const auto &footer = page.bands[3];
+    EXPECT_EQ(footer.kind, ReportBandKind::PageFooter);
+    EXPECT_EQ(footer.top, 1123 - 20);
+    ASSERT_EQ(footer.texts.size(), 1u);
+    EXPECT_EQ(footer.texts[0].text, QStringLiteral("[Page#] / [TotalPages#]"));
+    EXPECT_EQ(footer.texts[0].width, 11 * 63);
+    EXPECT_TRUE(footer.texts[0].font.bold);
+}
+
+// ---- Whole reports -------------------------------------------------------------------
+
+class ReportRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tables::SetupTable1(t1);
+        tables::SetupTable2(t2);
+        tables::SetupCoef(coef);
+    }
+
+    // An archive of n series shown in table 1 in the given unit.
+    void showArchive(int n, bool mpa)
+    {
+        store = tablesupport::NewStore();
+        std::vector<std::uint16_t> slotList;
+        std::vector<archive::ArchiveRecord> records;
+        for (int i = 0; i < n; ++i) {
+            slotList.push_back(static_cast<std::uint16_t>(i));
+            archive::ArchiveRecord r = tablesupport::MakeSeries(static_cast<std::uint16_t>(i),
+                                                                {20.0f + i % 17, 22.5f, 24.0f + i % 5});
+            tablesupport::SetName(r.ObjectName, i % 3 == 0 ? QByteArray("Bridge pier north side") : QByteArray("Wall"));
+            records.push_back(r);
+        }
+        tablesupport::PlaceSeries(*store, slotList, records);
+        tables::TableHeadersFill(t1, t2, coef, mpa);
+        tables::TableUnits units;
+        units.MPa = mpa;
+        tables::FillTable1Rows(t1, *store, units);
+        for (int c = 0; c < t1.colCount(); ++c)
+            t1.setColWidth(c, c == 5 ? 90 : 55);
+    }
+
+    // The run with every dialog answered here; the preview is kept.
+    ReportRun run(const QString &project = QStringLiteral("/data/site7.velor"))
+    {
+        ReportRun r;
+        r.ProjectPath = project;
+        r.RecordCount = store ? store->RecordCount : 0;
+        r.PaperMm = QSizeF(210, 297);
+        r.Now = QDateTime(QDate(2022, 8, 2), QTime(9, 5));
+        r.AskSelectedBlock = [this] {
+            ++questions;
+            return answerYes;
+        };
+        r.SetStatusBarGeneral = [this](const QString &text) {
+            status << text;
+            previewShownBeforeStatus = previewShownBeforeStatus || shown > 0;
+        };
+        r.ShowPreview = [this](platform::ReportPreview &preview) {
+            ++shown;
+            prepared = preview.report();
+            exportNames.clear();
+            for (const auto &f : preview.exports())
+                exportNames << f.fileName;
+            printCaption = preview.PrintButton->text();
+            caption = preview.windowTitle();
+        };
+        return r;
+    }
+
+    StringGridModel t1, t2, coef;
+    std::unique_ptr<archive::ArchiveStore> store;
+    bool answerYes = true;
+    int questions = 0;
+    int shown = 0;
+    bool previewShownBeforeStatus = false;
+    QStringList status;
+    PreparedReport prepared;
+    QStringList exportNames;
+    QString printCaption;
+    QString caption;
+};
+
+TEST_F(ReportRunTest, EmptyArchiveDoesNothing)
+{
+    StringGridModel empty;
+    tables::SetupTable1(empty);
+    ReportRun r = run();
+    r.RecordCount = 0;
+    EXPECT_FALSE(RunReport(nullptr, empty, r));
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(status.isEmpty());
+}
+
+TEST_F(ReportRunTest, LinesAreTableOneTextsOnEveryPage)
+{
+    LanguageGuard english(1);
+    showArchive(120, true);
+    ASSERT_TRUE(RunReport(nullptr, t1, run()));
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(questions, 0); // one row selected
+    EXPECT_EQ(status, QStringList{QStringLiteral("The report on the project \"site7\"")});
+    EXPECT_FALSE(previewShownBeforeStatus);
+    EXPECT_EQ(exportNames,
+              (QStringList{"site7.bmp", "site7.jpg", "site7.gif", "site7.pdf", "site7.html", "site7.txt"}));
+    EXPECT_EQ(printCaption, QStringLiteral("Print"));
+
+    ASSERT_GE(prepared.pages.size(), 3u);
+    const int total = static_cast<int>(prepared.pages.size());
+    const QStringList heading = {"#", "Date", "Time", "Strength, MPa", "Class", "Object", "Obj. #",
+                                 "Material", "Variation", "Swing, %", "Impacts"};
+    for (int p = 0; p < total; ++p) {
+        SCOPED_TRACE(p);
+        const PreparedPage &page = prepared.pages[static_cast<std::size_t>(p)];
+        EXPECT_EQ(page.width, 794);
+        EXPECT_EQ(page.height, 1123);
+        EXPECT_EQ(headingOf(page), heading);
+        EXPECT_TRUE(hasText(page, QStringLiteral("%1 / %2").arg(p + 1).arg(total)));
+        EXPECT_EQ(hasText(page, QStringLiteral("Measured strength values")), p == 0);
+        EXPECT_EQ(hasText(page, QStringLiteral("(report created on 2022.08.02, 9:05)")), p == 0);
+    }
+    const std::vector<QStringList> got = lines(prepared);
+    ASSERT_EQ(got.size(), 120u);
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(got[static_cast<std::size_t>(i)], t1.rowTexts(i + 2)) << i;
+}
+
+TEST_F(ReportRunTest, SelectedBlockOrWholeArchiveByTheAnswer)
+{
+    showArchive(30, true);
+    t1.setSelection(GridRect{0, 5, 10, 9});
+    answerYes = true;
+    ASSERT_TRUE(RunReport(nullptr, t1, run()));
+    EXPECT_EQ(questions, 1);
+    std::vector<QStringList> got = lines(prepared);
+    ASSERT_EQ(got.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], t1.rowTexts(5 + i));
+
+    answerYes = false;
+    ASSERT_TRUE(RunReport(nullptr, t1, run()));
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(lines(prepared).size(), 30u);
+}
+
+TEST_F(ReportRunTest, KgfUnitAndRussianInterface)
+{
+    LanguageGuard russian(0);
+    showArchive(4, false);
+    ReportRun r = run(QString()); // no project file
+    r.MPa = false;
+    r.LanguageResource = shippedResource("Russian.frc");
+    ASSERT_FALSE(r.LanguageResource.isEmpty());
+    ASSERT_TRUE(RunReport(nullptr, t1, r));
+    EXPECT_EQ(status, QStringList{QStringLiteral("Сформирован отчет по проекту \"\"")});
+    EXPECT_EQ(exportNames, (QStringList{".bmp", ".jpg", ".gif", ".pdf", ".html", ".txt"}));
+    EXPECT_EQ(printCaption, QStringLiteral("Печать"));
+    EXPECT_EQ(caption, QStringLiteral("Предварительный просмотр"));
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    const PreparedPage &page = prepared.pages[0];
+    EXPECT_TRUE(hasText(page, QStringLiteral("Измеренные значения прочности")));
+    EXPECT_TRUE(hasText(page, QStringLiteral("(отчет создан 2.08.2022, 9:05)")));
+    const QStringList heading = headingOf(page);
+    ASSERT_EQ(heading.size(), 11);
+    EXPECT_EQ(heading[0], QStringLiteral("№"));
+    EXPECT_EQ(heading[3], QStringLiteral("Прочность, кгс/см2"));
+    // The strength column shows the table's kgf/cm2 texts.
+    const std::vector<QStringList> got = lines(prepared);
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], t1.rowTexts(i + 2));
+    EXPECT_FALSE(got[0][3].contains(QLatin1Char('.')) || got[0][3].contains(QLatin1Char(',')));
+}
+
+TEST_F(ReportRunTest, TwoRunsBuildTheSameReport)
+{
+    showArchive(60, true);
+    ASSERT_TRUE(RunReport(nullptr, t1, run()));
+    const PreparedReport first = prepared;
+    ASSERT_TRUE(RunReport(nullptr, t1, run()));
+    ASSERT_EQ(prepared.pages.size(), first.pages.size());
+    for (std::size_t p = 0; p < first.pages.size(); ++p) {
+        ASSERT_EQ(prepared.pages[p].texts.size(), first.pages[p].texts.size());
+        for (std::size_t i = 0; i < first.pages[p].texts.size(); ++i) {
+            EXPECT_EQ(prepared.pages[p].texts[i].text, first.pages[p].texts[i].text);
+            EXPECT_EQ(prepared.pages[p].texts[i].rect, first.pages[p].texts[i].rect);
+        }
+    }
+    EXPECT_EQ(exportNames.size(), 6);
+}

@@ -1,0 +1,291 @@
+// The report's exports: each format gives a file that decodes again with
+// the report's pages and texts in it, written whole or not at all.
+
+#include <gtest/gtest.h>
+
+#include "common/QtTestApplication.h"
+
+#include "platform/widgets/ReportExport.h"
+#include "platform/widgets/ReportLayout.h"
+#include "platform/widgets/ReportRenderer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+using namespace platform;
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+// Three A4 pages: a title, a framed heading and framed cells (Cyrillic
+// among them), a page number at the bottom.
+PreparedReport threePages()
+{
+    PreparedReport report;
+    for (int p = 0; p < 3; ++p) {
+        PreparedPage page;
+        page.width = 794;
+        page.height = 1123;
+        auto add = [&](const QString &text, QRectF rect, bool frame, bool bold) {
+            PreparedText t;
+            t.text = text;
+            t.rect = rect;
+            t.frame = frame;
+            t.font.bold = bold;
+            t.hAlign = ReportHAlign::Center;
+            t.vAlign = ReportVAlign::Center;
+            t.wordWrap = true;
+            page.texts.push_back(t);
+        };
+        if (p == 0)
+            add(QStringLiteral("Measured strength values"), QRectF(75, 38, 700, 25), false, true);
+        add(QStringLiteral("Дата"), QRectF(75, 80, 100, 20), true, true);
+        add(QStringLiteral("Strength, MPa"), QRectF(175, 80, 100, 20), true, true);
+        for (int r = 0; r < 5; ++r) {
+            add(QStringLiteral("03.03.21 <&> p%1r%2").arg(p).arg(r), QRectF(75, 100 + 20 * r, 100, 20), true, false);
+            add(QStringLiteral("25.%1").arg(r), QRectF(175, 100 + 20 * r, 100, 20), true, false);
+        }
+        add(QStringLiteral("%1 / 3").arg(p + 1), QRectF(75, 1065, 700, 20), false, true);
+        report.pages.push_back(page);
+    }
+    return report;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int pdfPageCount(const QByteArray &pdf)
+{
+    // The page tree's count.
+    const QRegularExpression count(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = count.match(QString::fromLatin1(pdf));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A pixel of the picture is dark (text or frame).
+bool dark(const QImage &image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 100;
+}
+
+class ReportExportTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST_F(ReportExportTest, PicturesDecodeWithEveryPage)
+{
+    const PreparedReport report = threePages();
+    struct Case {
+        ReportExportFormat format;
+        const char *name;
+        const char *qtFormat;
+    } cases[] = {
+        {ReportExportFormat::Bmp, "r.bmp", "bmp"},
+        {ReportExportFormat::Jpeg, "r.jpg", "jpeg"},
+        {ReportExportFormat::Gif, "r.gif", "gif"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ExportReport(report, c.format, path(QString::fromLatin1(c.name))), ReportExportError::None);
+        QImageReader reader(path(QString::fromLatin1(c.name)));
+        EXPECT_EQ(reader.format(), QByteArray(c.qtFormat));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(image.size(), QSize(794, 3 * 1123));
+        // Paper white; the frame of the first cell of every page drawn
+        // where the page lies in the picture (top edge at y 100).
+        EXPECT_FALSE(dark(image, 10, 10));
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_TRUE(dark(image, 120, p * 1123 + 100)) << p;
+            EXPECT_FALSE(dark(image, 120, p * 1123 + 95)) << p;
+        }
+    }
+}
+
+TEST_F(ReportExportTest, GifKeepsTheColoursExactly)
+{
+    const PreparedReport report = threePages();
+    const QImage rendered = RenderReportPages(report, ReportImageMaxHeight);
+    ASSERT_FALSE(rendered.isNull());
+    QByteArray gif = EncodeGif(rendered);
+    ASSERT_TRUE(gif.startsWith("GIF8"));
+    QBuffer buffer(&gif);
+    QImageReader reader(&buffer, "gif");
+    const QImage decoded = reader.read();
+    ASSERT_FALSE(decoded.isNull());
+    // A picture of grey shades has few colours: the GIF holds each exactly.
+    const QImage a = rendered.convertToFormat(QImage::Format_RGB32);
+    const QImage b = decoded.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), b.size());
+    int differing = 0;
+    for (int y = 0; y < a.height(); y += 7)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+
+    EXPECT_TRUE(EncodeGif(QImage()).isEmpty());
+    EXPECT_TRUE(EncodeGif(QImage(70000, 1, QImage::Format_RGB32)).isEmpty());
+}
+
+TEST_F(ReportExportTest, PdfHasOnePagePerReportPage)
+{
+    const PreparedReport report = threePages();
+    ASSERT_EQ(ExportReport(report, ReportExportFormat::Pdf, path(QStringLiteral("r.pdf"))), ReportExportError::None);
+    const QByteArray pdf = readAll(path(QStringLiteral("r.pdf")));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(pdfPageCount(pdf), 3);
+    // A4 sheets: 595 x 842 points.
+    const QRegularExpression mediaBox(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    const QRegularExpressionMatch box = mediaBox.match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_NEAR(box.captured(1).toDouble(), 595.3, 0.5);
+    EXPECT_NEAR(box.captured(2).toDouble(), 841.9, 0.5);
+
+    PreparedReport one = report;
+    one.pages.resize(1);
+    EXPECT_EQ(pdfPageCount(ReportToPdf(one, QString())), 1);
+}
+
+TEST_F(ReportExportTest, HtmlAndTextHoldTheCells)
+{
+    const PreparedReport report = threePages();
+    ASSERT_EQ(ExportReport(report, ReportExportFormat::Html, path(QStringLiteral("r.html"))),
+              ReportExportError::None);
+    ASSERT_EQ(ExportReport(report, ReportExportFormat::Text, path(QStringLiteral("r.txt"))),
+              ReportExportError::None);
+
+    const QString html = QString::fromUtf8(readAll(path(QStringLiteral("r.html"))));
+    EXPECT_TRUE(html.startsWith(QLatin1String("<!DOCTYPE html>")));
+    EXPECT_TRUE(html.contains(QLatin1String("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(html.contains(QLatin1String("<title>Measured strength values</title>")));
+    EXPECT_EQ(html.count(QLatin1String("class=\"page\"")), 3);
+    EXPECT_TRUE(html.contains(QStringLiteral("Дата")));
+    EXPECT_TRUE(html.contains(QLatin1String("03.03.21 &lt;&amp;&gt; p2r4"))); // escaped
+    EXPECT_FALSE(html.contains(QLatin1String("<&>")));
+    EXPECT_TRUE(html.contains(QLatin1String("3 / 3")));
+    // Each text a box at its place on the page, its font quoted inside the
+    // style attribute.
+    EXPECT_TRUE(html.contains(QLatin1String(
+        "<div class=\"t f w\" style=\"left: 175.00px; top: 180.00px; width: 100.00px; height: 20.00px;"
+        " align-items: center; text-align: center; font: normal 10pt 'Arial';\"><span>25.4</span></div>")));
+
+    const QString text = QString::fromUtf8(readAll(path(QStringLiteral("r.txt"))));
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    ASSERT_EQ(pages.size(), 3);
+    const QStringList lines = pages[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8); // title, heading, five rows, page number
+    EXPECT_EQ(lines[0], QStringLiteral("Measured strength values"));
+    EXPECT_EQ(lines[1], QStringLiteral("Дата\tStrength, MPa"));
+    EXPECT_EQ(lines[2], QStringLiteral("03.03.21 <&> p0r0\t25.0"));
+    EXPECT_EQ(lines[7], QStringLiteral("1 / 3"));
+    EXPECT_TRUE(pages[2].contains(QLatin1String("03.03.21 <&> p2r4\t25.4\n")));
+}
+
+TEST_F(ReportExportTest, FailedExportLeavesNoFile)
+{
+    const PreparedReport report = threePages();
+    QFile blocker(path(QStringLiteral("afile")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
+
+    const QString targets[] = {
+        path(QStringLiteral("missing/r.pdf")), // no such folder
+        path(QStringLiteral("afile/r.pdf")),   // a path through a file
+        path(QStringLiteral("folder.pdf")),    // a folder is never replaced
+    };
+    for (const QString &target : targets) {
+        for (ReportExportFormat format : ReportExportFormats) {
+            SCOPED_TRACE(target.toStdString() + " " + ReportExportExtension(format).toStdString());
+            EXPECT_EQ(ExportReport(report, format, target), ReportExportError::Write);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder.pdf"))).isDir());
+    // Nothing but what the test made lies in the folder: no temporary files.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("afile"), QStringLiteral("folder.pdf")}));
+    EXPECT_TRUE(QDir(path(QStringLiteral("folder.pdf"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(ReportExportTest, TooLongPictureRefusedOldFileKept)
+{
+    PreparedReport many;
+    PreparedPage page;
+    page.width = 794;
+    page.height = 1123;
+    many.pages.assign(ReportImageMaxHeight / 1123 + 1, page); // one page more than a picture holds
+    const QString target = path(QStringLiteral("old.jpg"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old bytes");
+    old.close();
+    for (ReportExportFormat format : {ReportExportFormat::Bmp, ReportExportFormat::Jpeg, ReportExportFormat::Gif})
+        EXPECT_EQ(ExportReport(many, format, target), ReportExportError::TooLong);
+    EXPECT_EQ(readAll(target), QByteArray("old bytes"));
+
+    // The same number of pages is no problem for a document.
+    EXPECT_EQ(ExportReport(many, ReportExportFormat::Pdf, path(QStringLiteral("many.pdf"))),
+              ReportExportError::None);
+    // An empty report is not written at all.
+    EXPECT_EQ(ExportReport(PreparedReport{}, ReportExportFormat::Text, path(QStringLiteral("empty.txt"))),
+              ReportExportError::Encode);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("empty.txt"))));
+}
+
+TEST_F(ReportExportTest, ExportReplacesAnOlderFileWhole)
+{
+    const QString target = path(QStringLiteral("r.txt"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));
+    old.close();
+    ASSERT_EQ(ExportReport(threePages(), ReportExportFormat::Text, target), ReportExportError::None);
+    const QByteArray now = readAll(target);
+    EXPECT_FALSE(now.contains('x'));
+    EXPECT_EQ(now, ReportToText(threePages()));
+}
+
+TEST(ReportRender, PageImageAtScale)
+{
+    const PreparedReport report = threePages();
+    const QImage one = RenderReportPage(report.pages[0]);
+    EXPECT_EQ(one.size(), QSize(794, 1123));
+    const QImage half = RenderReportPage(report.pages[0], 0.5);
+    EXPECT_EQ(half.size(), QSize(397, 562));
+    EXPECT_TRUE(RenderReportPage(report.pages[0], 0).isNull());
+    EXPECT_TRUE(RenderReportPage(PreparedPage{}).isNull());
+    // The frame at the same place at both scales.
+    EXPECT_TRUE(dark(one, 120, 100));
+    EXPECT_TRUE(dark(half, 60, 50));
+    // Text drawn inside its box: dark pixels in the cell, none right of it.
+    int inside = 0;
+    for (int y = 102; y < 119; ++y)
+        for (int x = 77; x < 174; ++x)
+            inside += dark(one, x, y);
+    EXPECT_GT(inside, 20);
+}

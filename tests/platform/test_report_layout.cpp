@@ -1,0 +1,329 @@
+// The report model and its pagination: units and page sizes, names in
+// brackets, records spread over pages with the heading on every page and
+// the page numbers at the bottom, texts grown to their content.
+
+#include <gtest/gtest.h>
+
+#include "common/QtTestApplication.h"
+
+#include "platform/widgets/ReportLayout.h"
+#include "platform/widgets/ReportModel.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <ostream>
+
+using namespace platform;
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+// A4 upright with 10 mm margins: a title band of 30, a header of 20, a data
+// band of 20 per record and a footer of 20 with the page numbers.
+struct SmallReport {
+    ReportModel model;
+    int records = 0;
+
+    explicit SmallReport(int recordCount, QStringList special = {}) : records(recordCount)
+    {
+        ReportPage &page = model.addPage();
+        ReportBand &title = page.addBand(ReportBandKind::ReportTitle);
+        title.height = 30;
+        ReportText t;
+        t.text = QStringLiteral("Title");
+        t.setBounds(0, 0, 100, 30);
+        title.texts.push_back(t);
+
+        ReportBand &header = page.addBand(ReportBandKind::PageHeader);
+        header.height = 20;
+        header.stretched = true;
+        for (int c = 0; c < 2; ++c) {
+            ReportText h;
+            h.text = QStringLiteral("[H%1]").arg(c);
+            h.setBounds(c * 100, 0, 100, 20);
+            h.stretch = ReportStretch::MaxHeight;
+            h.wordWrap = true;
+            h.frame = true;
+            header.texts.push_back(h);
+        }
+
+        ReportBand &data = page.addBand(ReportBandKind::MasterData);
+        data.height = 20;
+        data.stretched = true;
+        data.records = recordCount;
+        for (int c = 0; c < 2; ++c) {
+            ReportText d;
+            d.text = QStringLiteral("[%1]").arg(c);
+            d.setBounds(c * 100, 0, 100, 20);
+            d.stretch = ReportStretch::MaxHeight;
+            d.wordWrap = true;
+            d.frame = true;
+            data.texts.push_back(d);
+        }
+
+        ReportBand &footer = page.addBand(ReportBandKind::PageFooter);
+        footer.height = 20;
+        ReportText f;
+        f.text = QStringLiteral("[Page#] / [TotalPages#]");
+        f.alignToBandWidth = true;
+        f.setBounds(0, 0, 200, 20);
+        footer.texts.push_back(f);
+
+        model.getValue = [special](const QString &name, int recNo) -> std::optional<QString> {
+            if (name == QLatin1String("H0"))
+                return QStringLiteral("Number");
+            if (name == QLatin1String("H1"))
+                return QStringLiteral("Value");
+            if (name == QLatin1String("0"))
+                return QStringLiteral("r%1").arg(recNo);
+            if (name == QLatin1String("1"))
+                return recNo < special.size() && !special[recNo].isEmpty() ? special[recNo]
+                                                                         : QStringLiteral("v%1").arg(recNo);
+            return std::nullopt;
+        };
+    }
+};
+
+const PreparedText *find(const PreparedPage &page, const QString &text)
+{
+    for (const PreparedText &t : page.texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+// The record numbers on a page, in order of their place from the top.
+std::vector<int> recordsOn(const PreparedPage &page)
+{
+    std::vector<std::pair<double, int>> rows;
+    for (const PreparedText &t : page.texts)
+        if (t.text.startsWith(QLatin1Char('r')))
+            rows.emplace_back(t.rect.top(), t.text.mid(1).toInt());
+    std::sort(rows.begin(), rows.end());
+    std::vector<int> out;
+    for (const auto &r : rows)
+        out.push_back(r.second);
+    return out;
+}
+
+} // namespace
+
+TEST(ReportUnits, PaperSizesInUnits)
+{
+    EXPECT_EQ(MmToReportUnits(210.0), 794);
+    EXPECT_EQ(MmToReportUnits(297.0), 1123);
+    EXPECT_EQ(MmToReportUnits(215.9), 816); // Letter
+    EXPECT_EQ(MmToReportUnits(0.0), 0);
+
+    ReportPage page;
+    page.setPaper(QSizeF(297.0, 210.0)); // a printer that lies its paper down
+    EXPECT_EQ(page.orientation(), ReportOrientation::Landscape);
+    page.setOrientation(ReportOrientation::Portrait);
+    EXPECT_EQ(page.width(), 794);
+    EXPECT_EQ(page.height(), 1123);
+    page.setOrientation(ReportOrientation::Portrait);
+    EXPECT_EQ(page.width(), 794);
+    page.leftMargin = 20;
+    page.rightMargin = 5;
+    EXPECT_NEAR(page.printableLeft(), 75.59, 0.01);
+    EXPECT_NEAR(page.printableWidth(), 794 - 25 * 3.77953, 1e-9);
+}
+
+TEST(ReportUnits, PagesGetUniqueNames)
+{
+    ReportModel model;
+    EXPECT_EQ(model.addPage().name, QStringLiteral("Page1"));
+    EXPECT_EQ(model.addPage().name, QStringLiteral("Page2"));
+    model.pages.front().name = QStringLiteral("Page3");
+    EXPECT_EQ(model.addPage().name, QStringLiteral("Page1"));
+    model.clear();
+    EXPECT_TRUE(model.pages.empty());
+}
+
+TEST(ReportNames, ExpandedFromCallbackThenPageVariables)
+{
+    const ReportModel::ValueCallback values = [](const QString &name, int recNo) -> std::optional<QString> {
+        if (name == QLatin1String("T0"))
+            return QStringLiteral("#");
+        if (name == QLatin1String("0"))
+            return QStringLiteral("cell %1").arg(recNo);
+        if (name == QLatin1String("raw"))
+            return QStringLiteral("[T0] [Page#]"); // a value is never expanded again
+        if (name == QLatin1String("Page#"))
+            return std::nullopt;
+        return std::nullopt;
+    };
+    struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"[T0]", "#"},
+        {"[0]", "cell 7"},
+        {"a[T0]b[0]c", "a#bcell 7c"},
+        {"[Page#] / [TotalPages#]", "3 / 12"},
+        {"[t0]", ""},       // names are case-sensitive
+        {"[unknown]x", "x"}, // no value: empty
+        {"[raw]", "[T0] [Page#]"},
+        {"[T0", "[T0"},     // no closing bracket: copied
+        {"]T0[", "]T0["},
+        {"[]", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ExpandReportText(QString::fromUtf8(c.text), values, 7, 3, 12), QString::fromUtf8(c.expected))
+            << c.text;
+    // Without a callback the page variables still resolve.
+    EXPECT_EQ(ExpandReportText(QStringLiteral("[Page#]/[TotalPages#][0]"), {}, 0, 1, 2), QStringLiteral("1/2"));
+}
+
+TEST(ReportPagination, RecordsSpreadOverPagesWithHeadingAndNumbers)
+{
+    // Printable height 1123 - 2 x 37.8 = 1047.4; less the footer (20), the
+    // title (30) and the header (20) the first page holds 48 records of 20,
+    // the later ones (no title) 50.
+    SmallReport r(150);
+    const PreparedReport report = PrepareReport(r.model);
+    ASSERT_EQ(report.pages.size(), 4u);
+
+    const std::size_t expectedCounts[] = {48, 50, 50, 2};
+    int next = 0;
+    for (std::size_t p = 0; p < report.pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const PreparedPage &page = report.pages[p];
+        EXPECT_EQ(page.width, 794);
+        EXPECT_EQ(page.height, 1123);
+
+        // Title on the first page only, the heading on every page right
+        // below it, or at the top of the printable area.
+        EXPECT_EQ(find(page, QStringLiteral("Title")) != nullptr, p == 0);
+        const PreparedText *heading = find(page, QStringLiteral("Number"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_NEAR(heading->rect.top(), 37.7953 + (p == 0 ? 30 : 0), 1e-6);
+        EXPECT_NE(find(page, QStringLiteral("Value")), nullptr);
+
+        // The page number, centred over the printable width at the bottom.
+        const PreparedText *number = find(page, QStringLiteral("%1 / 4").arg(p + 1));
+        ASSERT_NE(number, nullptr);
+        EXPECT_NEAR(number->rect.bottom(), 1123 - 37.7953, 1e-6);
+        EXPECT_NEAR(number->rect.width(), 794 - 2 * 37.7953, 1e-6);
+
+        // Records in order, continuing from the page before, all above the
+        // footer and below the heading.
+        const std::vector<int> records = recordsOn(page);
+        ASSERT_EQ(records.size(), expectedCounts[p]);
+        for (int rec : records)
+            EXPECT_EQ(rec, next++);
+        for (const PreparedText &t : page.texts) {
+            if (!t.text.startsWith(QLatin1Char('r')) && !t.text.startsWith(QLatin1Char('v')))
+                continue;
+            EXPECT_LE(t.rect.bottom(), number->rect.top() + 1e-6) << t.text.toStdString();
+            EXPECT_GE(t.rect.top(), heading->rect.bottom() - 1e-6) << t.text.toStdString();
+        }
+    }
+    EXPECT_EQ(next, 150);
+}
+
+TEST(ReportPagination, NoRecordsStillOnePage)
+{
+    SmallReport r(0);
+    const PreparedReport report = PrepareReport(r.model);
+    ASSERT_EQ(report.pages.size(), 1u);
+    EXPECT_NE(find(report.pages[0], QStringLiteral("Title")), nullptr);
+    EXPECT_NE(find(report.pages[0], QStringLiteral("Number")), nullptr);
+    EXPECT_NE(find(report.pages[0], QStringLiteral("1 / 1")), nullptr);
+}
+
+TEST(ReportPagination, ExactlyFullPageNeedsNoSecond)
+{
+    SmallReport full(48);
+    EXPECT_EQ(PrepareReport(full.model).pages.size(), 1u);
+    SmallReport oneMore(49);
+    const PreparedReport report = PrepareReport(oneMore.model);
+    ASSERT_EQ(report.pages.size(), 2u);
+    EXPECT_EQ(recordsOn(report.pages[1]), std::vector<int>{48});
+    EXPECT_NE(find(report.pages[1], QStringLiteral("2 / 2")), nullptr);
+}
+
+TEST(ReportPagination, WrappedTextGrowsItsWholeRow)
+{
+    SmallReport r(3, {QString(), QStringLiteral("a long text that wraps over several lines in its box")});
+    const PreparedReport report = PrepareReport(r.model);
+    ASSERT_EQ(report.pages.size(), 1u);
+    const PreparedPage &page = report.pages[0];
+    const PreparedText *longText = nullptr;
+    for (const PreparedText &t : page.texts)
+        if (t.text.startsWith(QLatin1String("a long")))
+            longText = &t;
+    ASSERT_NE(longText, nullptr);
+    const PreparedText *sameRow = find(page, QStringLiteral("r1"));
+    const PreparedText *before = find(page, QStringLiteral("r0"));
+    const PreparedText *after = find(page, QStringLiteral("r2"));
+    ASSERT_TRUE(sameRow && before && after);
+    EXPECT_GT(longText->rect.height(), 40); // three lines or more of 10 pt
+    EXPECT_DOUBLE_EQ(sameRow->rect.height(), longText->rect.height()); // the row's texts grow together
+    EXPECT_DOUBLE_EQ(before->rect.height(), 20);
+    EXPECT_NEAR(after->rect.top(), longText->rect.bottom(), 1e-6);       // the next row follows below
+    EXPECT_GE(longText->rect.height(),
+              ReportTextHeight(longText->text, longText->font, longText->rect.width(), true) - 1e-6);
+}
+
+TEST(ReportPagination, RecordTallerThanPageGetsItsOwnPageCutAtFooter)
+{
+    QString huge;
+    for (int i = 0; i < 400; ++i)
+        huge += QStringLiteral("word ");
+    SmallReport r(3, {QString(), huge});
+    const PreparedReport report = PrepareReport(r.model);
+    ASSERT_EQ(report.pages.size(), 3u);
+    EXPECT_EQ(recordsOn(report.pages[0]), std::vector<int>{0});
+    EXPECT_EQ(recordsOn(report.pages[1]), std::vector<int>{1});
+    EXPECT_EQ(recordsOn(report.pages[2]), std::vector<int>{2});
+    const PreparedText *cut = find(report.pages[1], QStringLiteral("r1"));
+    const PreparedText *number = find(report.pages[1], QStringLiteral("2 / 3"));
+    ASSERT_TRUE(cut && number);
+    EXPECT_NEAR(cut->rect.bottom(), number->rect.top(), 1e-6);
+}
+
+TEST(ReportPagination, StretchedTitleHoldsItsTexts)
+{
+    // A title band of 30 whose second text reaches 45: the band grows so the
+    // header starts below it; an unstretched band keeps its height.
+    for (bool stretched : {true, false}) {
+        SmallReport r(1);
+        ReportBand &title = r.model.pages[0].bands[0];
+        title.stretched = stretched;
+        ReportText second;
+        second.text = QStringLiteral("Second");
+        second.setBounds(0, 25, 100, 20);
+        title.texts.push_back(second);
+        const PreparedReport report = PrepareReport(r.model);
+        const PreparedText *heading = find(report.pages[0], QStringLiteral("Number"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_NEAR(heading->rect.top(), 37.7953 + (stretched ? 45 : 30), 1e-6);
+    }
+}
+
+TEST(ReportText, HeightFollowsLinesAndFont)
+{
+    const ReportFont small{QStringLiteral("Arial"), 9, false};
+    const ReportFont big{QStringLiteral("Arial"), 14, true};
+    const double one = ReportTextHeight(QStringLiteral("x"), small, 200, true);
+    EXPECT_GT(one, 10);
+    EXPECT_LT(one, 20);
+    EXPECT_GT(ReportTextHeight(QStringLiteral("x"), big, 200, true), one);
+    EXPECT_NEAR(ReportTextHeight(QStringLiteral("x\ny"), small, 200, false) - 2 * ReportTextGapY,
+                2 * (one - 2 * ReportTextGapY), 2.0);
+    // Without word wrap a long line stays one line.
+    EXPECT_DOUBLE_EQ(ReportTextHeight(QStringLiteral("one two three four five"), small, 20, false), one);
+    EXPECT_GT(ReportTextHeight(QStringLiteral("one two three four five"), small, 20, true), 3 * one - 6);
+}
