@@ -1,0 +1,514 @@
+#include "reftables/TableEditor.h"
+
+#include "device/DeviceState.h"
+#include "device/Usbthread.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/widgets/EditableGrid.h"
+#include "reftables/TableFiles.h"
+#include "reftables/TableRecords.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace reftables {
+namespace {
+
+constexpr int kRowHeight = 18;
+constexpr int kButtonHeight = 25;
+constexpr int kGap = 4;
+constexpr int kTextIndent = 2;
+constexpr qreal kSmallestPointSize = 6.5;
+
+// Sets a window's flag for the length of a scope; a window that went away
+// meanwhile is left alone.
+class BusyScope
+{
+public:
+    BusyScope(QObject *owner, bool &flag) : m_owner(owner), m_flag(&flag) { *m_flag = true; }
+    ~BusyScope()
+    {
+        if (m_owner)
+            *m_flag = false;
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    QPointer<QObject> m_owner;
+    bool *m_flag;
+};
+
+} // namespace
+
+// Disables the window's buttons for the length of a transfer.
+class TableEditorWindow::ButtonsOff
+{
+public:
+    explicit ButtonsOff(TableEditorWindow *window) : m_window(window) { m_window->setButtonsEnabled(false); }
+    ~ButtonsOff()
+    {
+        if (m_window)
+            m_window->setButtonsEnabled(true);
+    }
+    ButtonsOff(const ButtonsOff &) = delete;
+    ButtonsOff &operator=(const ButtonsOff &) = delete;
+
+private:
+    QPointer<TableEditorWindow> m_window;
+};
+
+TableEditorWindow::TableEditorWindow(QWidget *owner, EditorContext context, Setup setup)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint)
+    , m_context(std::move(context))
+    , m_setup(std::move(setup))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (m_context.device) {
+        m_state = m_context.device->state();
+        m_events = m_context.device->events();
+    } else {
+        m_state = device::ProgramDeviceState();
+    }
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_grid = new platform::EditableGrid(Panel1);
+    m_grid->setScrollBars(platform::StringGridView::ScrollBars::None);
+    m_grid->setWheelScrolls(false);
+    m_grid->setEditing(true);
+    platform::StringGridModel &m = m_grid->model();
+    m.setColCount(int(m_setup.headers.size()));
+    m.setRowCount(int(device::tableRows(m_setup.kind)) + 1);
+    m.setFixedCols(1);
+    m.setFixedRows(1);
+    m.setRowHeight(kRowHeight);
+    m.setRangeSelect(true);
+    for (std::size_t c = 0; c < m_setup.colWidths.size(); ++c)
+        m.setColWidth(int(c), m_setup.colWidths[c]);
+
+    btnFromDevice = new QPushButton(this);
+    btnToDevice = new QPushButton(this);
+    btnFromFile = new QPushButton(this);
+    btnToFile = new QPushButton(this);
+    ButtonDefault = new QPushButton(this);
+    btnClose = new QPushButton(this);
+    for (QPushButton *b : {btnFromDevice, btnToDevice, btnFromFile, btnToFile, ButtonDefault, btnClose})
+        b->setAutoDefault(false);
+    connect(btnFromDevice, &QPushButton::clicked, this, [this] { btnFromDeviceClick(); });
+    connect(btnToDevice, &QPushButton::clicked, this, [this] { btnToDeviceClick(); });
+    connect(btnFromFile, &QPushButton::clicked, this, [this] { btnFromFileClick(); });
+    connect(btnToFile, &QPushButton::clicked, this, [this] { btnToFileClick(); });
+    connect(ButtonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(m_context.firstReadDelayMs);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    FormCreate();
+    Timer1->start();
+}
+
+TableEditorWindow::~TableEditorWindow()
+{
+    *m_setup.flags.windowOpen = false;
+}
+
+void TableEditorWindow::FormCreate()
+{
+    *m_setup.flags.windowOpen = true;
+
+    // Every column is its width plus two; the grid's frame takes two pixels
+    // on each side of the rows.
+    const int rowCount = m_grid->model().rowCount();
+    int w = 0;
+    for (int width : m_setup.colWidths)
+        w += width + 2;
+    const int gridHeight = rowCount * kRowHeight + rowCount + 2 * platform::StringGridView::FrameWidth;
+    m_grid->setGeometry(kGap, kGap, w, gridHeight);
+    const int panelWidth = w + 2 * kGap;
+    const int panelHeight = gridHeight + 2 * kGap;
+    const int clientWidth = panelWidth + m_setup.windowWidthExtra;
+    const int left = m_setup.windowWidthExtra / 2;
+    Panel1->setGeometry(left, 0, panelWidth, panelHeight);
+
+    // Below the panel, two rows of three buttons: from / to the device,
+    // from / to a file, and Default over Close at the right.
+    const int bw = m_setup.buttonWidth;
+    const int top1 = panelHeight + kGap;
+    const int top2 = top1 + kButtonHeight + kGap;
+    const int right = clientWidth - kGap - bw;
+    btnFromDevice->setGeometry(kGap, top1, bw, kButtonHeight);
+    btnToDevice->setGeometry(kGap, top2, bw, kButtonHeight);
+    btnFromFile->setGeometry(2 * kGap + bw, top1, bw, kButtonHeight);
+    btnToFile->setGeometry(2 * kGap + bw, top2, bw, kButtonHeight);
+    ButtonDefault->setGeometry(right, top1, bw, kButtonHeight);
+    btnClose->setGeometry(right, top2, bw, kButtonHeight);
+    setFixedSize(clientWidth, top2 + kButtonHeight + kGap);
+
+    // The columns have fixed widths: the grid's font is made small enough
+    // for the numbers and the longest usual names to show whole.
+    QFont font = m_grid->font();
+    for (qreal size = font.pointSizeF(); size > kSmallestPointSize; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        bool fits = metrics.height() <= kRowHeight;
+        for (int c = 0; fits && c < m_setup.widestTexts.size() && c < int(m_setup.colWidths.size()); ++c)
+            fits = metrics.horizontalAdvance(m_setup.widestTexts[c]) + 2 * kTextIndent <= m_setup.colWidths[std::size_t(c)];
+        if (fits)
+            break;
+    }
+    if (font.pointSizeF() > 0)
+        m_grid->setFont(font);
+
+    platform::StringGridModel &m = m_grid->model();
+    for (int r = 1; r < rowCount; ++r)
+        m.setCell(0, r, QString::number(r));
+    FillCaptions();
+}
+
+void TableEditorWindow::FillCaptions()
+{
+    setWindowTitle(text(m_setup.captionEntry));
+    btnFromDevice->setText(text(TxtFromDevice));
+    btnToDevice->setText(text(TxtToDevice));
+    btnFromFile->setText(text(TxtFromFile));
+    btnToFile->setText(text(TxtToFile));
+    ButtonDefault->setText(text(TxtDefault));
+    btnClose->setText(text(TxtClose));
+    platform::StringGridModel &m = m_grid->model();
+    for (int c = 0; c < m_setup.headers.size(); ++c)
+        m.setCell(c, 0, m_setup.headers[c]);
+}
+
+void TableEditorWindow::ShowSeenTable()
+{
+    if (*m_setup.flags.empty)
+        return;
+    const std::vector<quint8> table = sharedTable().snapshot();
+    if (TableHasName(table, m_setup.kind))
+        BufferToGrid(table);
+}
+
+// ---- Helpers ---------------------------------------------------------------------------
+
+QString TableEditorWindow::text(int entry) const
+{
+    return m_context.text ? m_context.text(entry) : QString();
+}
+
+QString TableEditorWindow::decimalSeparator() const
+{
+    return m_context.decimalSeparator.isEmpty() ? platform::DecimalSeparator() : m_context.decimalSeparator;
+}
+
+int TableEditorWindow::message(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+                               QMessageBox::StandardButton defaultButton) const
+{
+    MessageRequest request;
+    request.icon = icon;
+    request.title = m_context.applicationTitle ? m_context.applicationTitle() : QGuiApplication::applicationDisplayName();
+    request.text = text;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return m_context.messageBox ? m_context.messageBox(request) : ShowEditorMessage(request);
+}
+
+void TableEditorWindow::showError(const QString &reason) const
+{
+    message(QMessageBox::Critical, reason);
+}
+
+device::SharedTable &TableEditorWindow::sharedTable() const
+{
+    return m_setup.kind == device::TableKind::Material ? m_state->MaterialTable : m_state->ObjectTable;
+}
+
+int TableEditorWindow::rows() const
+{
+    return int(device::tableRows(m_setup.kind));
+}
+
+void TableEditorWindow::setButtonsEnabled(bool on)
+{
+    for (QPushButton *b : {btnFromDevice, btnToDevice, btnFromFile, btnToFile, ButtonDefault, btnClose})
+        b->setEnabled(on);
+}
+
+// ---- The instrument ------------------------------------------------------------------------
+
+void TableEditorWindow::Timer1Timer()
+{
+    Timer1->stop();
+    btnFromDeviceClick();
+}
+
+void TableEditorWindow::btnFromDeviceClick()
+{
+    QElapsedTimer pressed;
+    pressed.start();
+    if (m_busy)
+        return;
+    readFromDevice(pressed);
+}
+
+void TableEditorWindow::btnToDeviceClick()
+{
+    QElapsedTimer pressed;
+    pressed.start();
+    if (m_busy)
+        return;
+    writeToDevice(pressed);
+}
+
+void TableEditorWindow::readFromDevice(const QElapsedTimer &pressed)
+{
+    if (!m_events || !m_state->isConnected() || !m_state->isIdle())
+        return;
+    QPointer<TableEditorWindow> self(this);
+    BusyScope busy(this, m_busy);
+    ButtonsOff off(this);
+    const WaitEnd end = transfer(m_setup.readRequest, m_setup.readDone, nullptr, pressed);
+    if (end == WaitEnd::Gone || !self)
+        return;
+    if (end == WaitEnd::TimedOut) {
+        giveUp(TxtCantRead);
+        return;
+    }
+    // The worker has replaced the table whole before it signalled.
+    BufferToGrid(sharedTable().snapshot());
+    *m_setup.flags.changed = false;
+}
+
+void TableEditorWindow::writeToDevice(const QElapsedTimer &pressed)
+{
+    if (*m_setup.flags.empty || !m_events || !m_state->isConnected() || !m_state->isIdle())
+        return;
+    QPointer<TableEditorWindow> self(this);
+    BusyScope busy(this, m_busy);
+    ButtonsOff off(this);
+    std::vector<quint8> table = sharedTable().snapshot();
+    if (!GridToBuffer(table) || !self)
+        return; // the window went away under a message
+    const WaitEnd end = transfer(m_setup.writeRequest, m_setup.writeDone, &table, pressed);
+    if (end == WaitEnd::TimedOut && self)
+        giveUp(TxtCantWrite);
+}
+
+// Puts the table to send (when there is one) into the shared table while
+// the worker is idle, resets the completion, sets the request and waits for
+// the completion in 1 ms steps, keeping the window thread's events going,
+// until the time-out counted from the press has passed.
+TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request, device::SyncEvent completion,
+                                                       const std::vector<quint8> *send, const QElapsedTimer &pressed)
+{
+    using namespace std::chrono_literals;
+    // Everything the wait uses is its own, should the window go away.
+    const std::shared_ptr<device::SyncEvents> events = m_events;
+    const std::shared_ptr<device::DeviceState> state = m_state;
+    device::SharedTable &table = sharedTable();
+    const qint64 timeout = m_context.transferTimeoutMs;
+    QPointer<TableEditorWindow> self(this);
+
+    if (send) {
+        // The messages of the grid may have let the worker start something;
+        // the table is handed over only once it is idle again.
+        while (!state->isIdle()) {
+            if (pressed.elapsed() > timeout)
+                return WaitEnd::TimedOut;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!self)
+                return WaitEnd::Gone;
+            std::this_thread::sleep_for(1ms);
+        }
+        table.assign(*send);
+    }
+    events->reset(completion);
+    events->set(request);
+    for (;;) {
+        if (events->wait(completion, 1ms))
+            return WaitEnd::Completed;
+        if (pressed.elapsed() > timeout)
+            return WaitEnd::TimedOut;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!self)
+            return WaitEnd::Gone;
+    }
+}
+
+// The transfer did not complete in time: the warning, then every pending
+// request is dropped. A transfer still running ends on its own; the worker
+// reads idle again only then, so no later request of ours meets it.
+void TableEditorWindow::giveUp(int textEntry)
+{
+    const QPointer<device::USBThread> worker = m_context.device;
+    const std::shared_ptr<device::SyncEvents> events = m_events;
+    message(QMessageBox::Warning, text(textEntry));
+    if (worker)
+        worker->ResetSyncEvents();
+    else if (events)
+        events->resetRequestEvents();
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+bool TableEditorWindow::rememberFolder(const QString &file)
+{
+    platform::IniFile *settings = m_context.settings ? m_context.settings() : nullptr;
+    if (!settings)
+        return true;
+    try {
+        settings->WriteString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), FolderOf(file));
+    } catch (const platform::IniError &e) {
+        showError(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TableEditorWindow::btnFromFileClick()
+{
+    if (m_busy)
+        return;
+    QPointer<TableEditorWindow> self(this);
+    BusyScope busy(this, m_busy);
+
+    const platform::IniFile *settings = m_context.settings ? m_context.settings() : nullptr;
+    FileDialogRequest request;
+    request.parent = this;
+    request.title = text(TxtOpenFile);
+    request.path = TableFolder(settings, m_context.docDir) + TableOpenFileName(m_setup.kind);
+    request.filter = TableFileFilter(m_setup.kind);
+    const QString path = m_context.openDialog ? m_context.openDialog(request) : ShowEditorOpenDialog(request);
+    if (!self || path.isEmpty())
+        return;
+    // The folder is remembered whatever the file proves to be.
+    if (!rememberFolder(path) || !self)
+        return;
+
+    // The file is checked whole before it changes anything.
+    std::vector<quint8> table = sharedTable().snapshot();
+    if (ReadTableFile(path, m_setup.kind, table, decimalSeparator()) != TableFileRead::Loaded) {
+        message(QMessageBox::Warning, text(TxtFileDamaged) + QStringLiteral(": ") + QFileInfo(path).fileName());
+        return;
+    }
+    if (m_state->isIdle())
+        sharedTable().assign(table);
+    BufferToGrid(table);
+    *m_setup.flags.changed = true;
+}
+
+void TableEditorWindow::btnToFileClick()
+{
+    if (m_busy || *m_setup.flags.empty)
+        return;
+    QPointer<TableEditorWindow> self(this);
+    BusyScope busy(this, m_busy);
+
+    std::vector<quint8> table = sharedTable().snapshot();
+    if (!GridToBuffer(table) || !self)
+        return;
+    if (m_state->isIdle())
+        sharedTable().assign(table);
+
+    const platform::IniFile *settings = m_context.settings ? m_context.settings() : nullptr;
+    const QString extension = TableFileExtension(m_setup.kind);
+    FileDialogRequest request;
+    request.parent = this;
+    request.title = text(TxtSaveAs);
+    request.path = TableFolder(settings, m_context.docDir)
+                   + platform::FormatDateTime(u"yymmdd.hhmm", QDateTime::currentDateTime()) + extension;
+    request.filter = TableFileFilter(m_setup.kind);
+    for (;;) {
+        const QString chosen = m_context.saveDialog ? m_context.saveDialog(request) : ShowEditorSaveDialog(request);
+        if (!self || chosen.isEmpty())
+            return;
+        if (!rememberFolder(chosen) || !self)
+            return;
+        const SaveName name = TableSaveName(chosen, m_setup.kind);
+        if (name.showAgain) {
+            request.path = name.path;
+            continue;
+        }
+        const QString error = WriteTableFile(name.path, m_setup.kind, table, decimalSeparator());
+        if (!error.isEmpty())
+            showError(error);
+        return;
+    }
+}
+
+// ---- Defaults and closing ------------------------------------------------------------------
+
+void TableEditorWindow::ButtonDefaultClick()
+{
+    if (m_busy)
+        return;
+    FillDefaultRows();
+    *m_setup.flags.empty = false;
+    *m_setup.flags.changed = true;
+}
+
+void TableEditorWindow::btnCloseClick()
+{
+    close();
+}
+
+void TableEditorWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    if (*m_setup.flags.changed && m_state->isConnected()) {
+        QPointer<TableEditorWindow> self(this);
+        int answer = QMessageBox::No;
+        {
+            BusyScope busy(this, m_busy);
+            answer = message(QMessageBox::Warning, text(TxtParametersChanged),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+        }
+        if (!self)
+            return;
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            btnToDeviceClick();
+            if (!self)
+                return;
+        }
+    }
+    *m_setup.flags.windowOpen = false;
+    event->accept();
+}
+
+void ShowCentred(QWidget *window, QWidget *owner)
+{
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (const QScreen *screen = window->screen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->show();
+}
+
+} // namespace reftables

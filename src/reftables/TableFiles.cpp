@@ -1,0 +1,265 @@
+#include "reftables/TableFiles.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+#include "reftables/TableRecords.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace reftables {
+namespace {
+
+using device::TableKind;
+
+const QString kNameRus = QStringLiteral("NameRus");
+const QString kNameEng = QStringLiteral("NameEng");
+const std::array<QString, 3> kCoefficientKeys = {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")};
+
+const QString kConfig = QStringLiteral("Config");
+const QString kLastReadPath = QStringLiteral("LastReadPath");
+
+const QString kMaterialExtension = QStringLiteral(".mtvelor");
+const QString kObjectExtension = QStringLiteral(".objvelor");
+const QString kProjectExtension = QStringLiteral(".velor");
+
+// Mt000 .. Mt024, Name01 .. Name29.
+QString sectionName(TableKind kind, std::size_t row)
+{
+    if (kind == TableKind::Material)
+        return QStringLiteral("Mt%1").arg(row, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("Name%1").arg(row + 1, 2, 10, QLatin1Char('0'));
+}
+
+// A name as an INI value that reads back as the same name: the INI reader
+// trims blanks and drops one pair of enclosing quotes, so a name with
+// either gets a pair of double quotes of its own. A line break cannot be
+// part of an INI line.
+QString nameValue(QString name)
+{
+    for (QChar &c : name)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    const bool blankAtEnd = !name.isEmpty() && (name.front().isSpace() || name.back().isSpace());
+    const bool quoted = name.size() >= 2 && (name.front() == u'"' || name.front() == u'\'') && name.back() == name.front();
+    return blankAtEnd || quoted ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+}
+
+// At most limit bytes of a file; nullopt when it can't be read or is larger.
+std::optional<QByteArray> readBounded(const QString &path, qint64 limit, QString *error = nullptr)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a file").arg(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (bytes.size() > limit) {
+        if (error)
+            *error = QStringLiteral("%1 is too large for a table file").arg(path);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    return file.flush() && written;
+}
+
+} // namespace
+
+TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint8> table,
+                            QStringView decimalSeparator)
+{
+    const std::size_t rows = device::tableRows(kind);
+    if (table.size() != rows * device::tableRecordSize(kind))
+        return TableFileRead::Invalid;
+
+    // One snapshot of the file, read through the INI reader from a private
+    // copy, so that every key comes from the same bytes.
+    const std::optional<QByteArray> bytes = readBounded(path, kMaxTableFileSize);
+    if (!bytes)
+        return TableFileRead::Invalid;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return TableFileRead::Invalid;
+    const QString copy = scratch.filePath(QStringLiteral("table.ini"));
+    if (!writeWhole(copy, *bytes))
+        return TableFileRead::Invalid;
+    const platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
+
+    struct Row
+    {
+        QString rus;
+        QString eng;
+        std::array<float, 3> coefficients{};
+    };
+    std::vector<Row> read(rows);
+    bool named = false;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const QString section = sectionName(kind, row);
+        Row &r = read[row];
+        r.rus = ini.ReadString(section, kNameRus, QString());
+        r.eng = ini.ReadString(section, kNameEng, QString());
+        // The material file is valid with any name; the object-name file
+        // only with a Russian one.
+        named = named || !r.rus.isEmpty() || (kind == TableKind::Material && !r.eng.isEmpty());
+        if (kind != TableKind::Material)
+            continue;
+        // All three or none: a row with a coefficient that is not a number
+        // gets the neutral calibration.
+        r.coefficients = {0.0f, 1.0f, 0.0f};
+        std::array<float, 3> values{};
+        bool all = true;
+        for (std::size_t k = 0; k < kCoefficientKeys.size() && all; ++k) {
+            const std::optional<float> v = ParseCoefficient(ini.ReadString(section, kCoefficientKeys[k], QString()),
+                                                            decimalSeparator);
+            all = v.has_value();
+            if (v)
+                values[k] = *v;
+        }
+        if (all)
+            r.coefficients = values;
+    }
+    if (!named)
+        return TableFileRead::Invalid;
+
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::span<quint8> record = TableRow(table, kind, row);
+        SetRecordName(record, NameField::Rus, read[row].rus);
+        SetRecordName(record, NameField::Eng, read[row].eng);
+        if (kind == TableKind::Material)
+            for (int k = 0; k < 3; ++k)
+                SetRecordCoefficient(record, k, read[row].coefficients[static_cast<std::size_t>(k)]);
+    }
+    return TableFileRead::Loaded;
+}
+
+QString WriteTableFile(const QString &path, TableKind kind, std::span<const quint8> table,
+                       QStringView decimalSeparator)
+{
+    const std::size_t rows = device::tableRows(kind);
+    if (table.size() != rows * device::tableRecordSize(kind))
+        return QStringLiteral("The table has the wrong size");
+
+    // The file as it is now, so that what we don't write stays in it.
+    QByteArray existing;
+    if (QFileInfo::exists(path)) {
+        QString error;
+        const std::optional<QByteArray> bytes = readBounded(path, kMaxTableFileSize, &error);
+        if (!bytes)
+            return error;
+        existing = *bytes;
+    }
+
+    // The new content is put together in a private copy ...
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return QStringLiteral("Cannot create a temporary folder: %1").arg(scratch.errorString());
+    const QString copy = scratch.filePath(QStringLiteral("table.ini"));
+    if (!writeWhole(copy, existing))
+        return QStringLiteral("Cannot write a temporary file in %1").arg(scratch.path());
+    try {
+        platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::span<const quint8> record = TableRow(table, kind, row);
+            QList<std::pair<QString, QString>> keys;
+            keys.append({kNameRus, nameValue(RecordName(record, NameField::Rus))});
+            keys.append({kNameEng, nameValue(RecordName(record, NameField::Eng))});
+            if (kind == TableKind::Material)
+                for (int k = 0; k < 3; ++k)
+                    keys.append({kCoefficientKeys[static_cast<std::size_t>(k)],
+                                 FormatCoefficient(RecordCoefficient(record, k), decimalSeparator)});
+            ini.WriteSection(sectionName(kind, row), keys);
+        }
+    } catch (const platform::IniError &e) {
+        return QString::fromStdString(e.what());
+    }
+    const std::optional<QByteArray> content = readBounded(copy, 16 * kMaxTableFileSize);
+    if (!content)
+        return QStringLiteral("Cannot read back the temporary file in %1").arg(scratch.path());
+
+    // ... and then replaces the file in one step.
+    platform::AtomicFileWriter out(path);
+    if (!out.Open() || !out.Write(*content) || !out.Commit())
+        return QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(out.Error()));
+    return {};
+}
+
+QString TableFileExtension(TableKind kind)
+{
+    return kind == TableKind::Material ? kMaterialExtension : kObjectExtension;
+}
+
+QString TableFileFilter(TableKind kind)
+{
+    const QString pattern = QLatin1Char('*') + TableFileExtension(kind);
+    return pattern + QStringLiteral(" (") + pattern + QStringLiteral(");;*.* (*)");
+}
+
+QString TableOpenFileName(TableKind kind)
+{
+    return kind == TableKind::Material ? QStringLiteral("Materials.mtvelor") : QStringLiteral("Objects.objvelor");
+}
+
+SaveName TableSaveName(const QString &chosen, TableKind kind)
+{
+    const QString own = TableFileExtension(kind);
+    const QString other = kind == TableKind::Material ? kObjectExtension : kMaterialExtension;
+
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > slash;
+    const QString extension = hasExtension ? chosen.mid(dot) : QString();
+    const QString stem = hasExtension ? chosen.left(dot) : chosen;
+
+    if (extension == kProjectExtension || extension == other)
+        return {stem + own, true};
+    if (extension == QLatin1String("."))
+        return {stem + own, false};
+    if (extension == own)
+        return {chosen, false};
+    return {chosen + own, false};
+}
+
+QString TableFolder(const platform::IniFile *settings, const QString &docDir)
+{
+    QString folder = settings ? settings->ReadString(kConfig, kLastReadPath, docDir) : docDir;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = docDir;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString FolderOf(const QString &file)
+{
+    QString folder = QFileInfo(file).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace reftables

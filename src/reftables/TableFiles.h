@@ -1,0 +1,89 @@
+#pragma once
+// The editors' table files: the material table file (".mtvelor") and the
+// object-name file (".objvelor"), both INI files in Windows-1251.
+//
+// Material file: sections Mt000 to Mt024, one per row, each with the keys
+// NameRus, NameEng, a0, a1 and a2 (the names cut to 17 characters, the
+// coefficients as "0.000E+00" with the user's decimal separator); Ks is
+// not kept. Object-name file: sections Name01 to Name29 with NameRus and
+// NameEng.
+//
+// A file is read from one snapshot of at most kMaxTableFileSize bytes and
+// checked whole before anything is handed back: it is valid when some row
+// carries a name (material file: NameRus or NameEng of any section;
+// object-name file: NameRus of any section). An invalid, missing,
+// unreadable or oversized file changes nothing. A row whose three
+// coefficients are not all numbers gets a0 = 0, a1 = 1, a2 = 0.
+//
+// A file is written whole or not at all: the new content (the existing
+// file with our sections replaced, its other sections and keys kept) is
+// put together aside and then renamed over the file. A name is quoted when
+// its blanks at the ends or enclosing quotes would otherwise be lost, so
+// that every name written reads back unchanged; line breaks inside a name
+// are written as blanks.
+//
+// Public API (namespace reftables):
+//   ReadTableFile / WriteTableFile     the two formats
+//   TableFileExtension, TableFileFilter, TableOpenFileName
+//   TableSaveName(chosen, kind)        the extension rule of the save dialog
+//   TableFolder(settings, docDir), FolderOf(file)   "Config"/"LastReadPath"
+
+#include "device/DeviceProtocol.h"
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <span>
+
+namespace platform {
+class IniFile;
+}
+
+namespace reftables {
+
+// A genuine table file has a few kilobytes.
+constexpr qint64 kMaxTableFileSize = 1024 * 1024;
+
+enum class TableFileRead { Loaded, Invalid };
+
+// Reads the file into the table (rows x record size of kind): the names of
+// every row and, for materials, a0, a1 and a2; everything else in the table
+// keeps its value. Invalid: the table is untouched.
+TableFileRead ReadTableFile(const QString &path, device::TableKind kind, std::span<quint8> table,
+                            QStringView decimalSeparator);
+
+// Writes every row of the table into the file. Empty on success, otherwise
+// the reason; the file is then as it was.
+QString WriteTableFile(const QString &path, device::TableKind kind, std::span<const quint8> table,
+                       QStringView decimalSeparator);
+
+// ".mtvelor" / ".objvelor".
+QString TableFileExtension(device::TableKind kind);
+// The dialogs' filter in the Qt form: the table files, then every file.
+QString TableFileFilter(device::TableKind kind);
+// "Materials.mtvelor" / "Objects.objvelor".
+QString TableOpenFileName(device::TableKind kind);
+
+// What the save dialog's chosen name becomes. The extension is the name's
+// text from its last full stop (in the file name, not the folders), the
+// stop included, compared case-sensitively:
+//   the project file's or the other table's extension: the extension is
+//     replaced and the dialog shown again with the new name (showAgain);
+//   "." alone: replaced by the table's extension;
+//   the table's extension: kept;
+//   anything else, no extension included: the table's extension appended.
+struct SaveName
+{
+    QString path;
+    bool showAgain = false;
+};
+SaveName TableSaveName(const QString &chosen, device::TableKind kind);
+
+// The dialogs' folder, ending in '/': "Config"/"LastReadPath" when it is a
+// folder that exists, else docDir. settings may be null.
+QString TableFolder(const platform::IniFile *settings, const QString &docDir);
+// The folder of a file, absolute, ending in '/'.
+QString FolderOf(const QString &file);
+
+} // namespace reftables

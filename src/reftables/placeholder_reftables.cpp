@@ -1,2 +1,0 @@
-// Placeholder so the target has a source until its first unit lands.
-namespace { [[maybe_unused]] int velor_reftables_placeholder; }

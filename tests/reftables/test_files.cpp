@@ -1,0 +1,258 @@
+// Material table files and object-name files: round trips, the validity
+// rule, damaged and foreign files, and whole-or-nothing writing.
+
+#include <gtest/gtest.h>
+
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+#include "reftables/TableFiles.h"
+#include "reftables/TableRecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+using namespace reftables;
+using device::TableKind;
+
+namespace {
+
+std::vector<quint8> emptyTable(TableKind kind)
+{
+    return std::vector<quint8>(device::tableRows(kind) * device::tableRecordSize(kind), 0);
+}
+
+// A table with a name in every row and distinct coefficients.
+std::vector<quint8> sampleMaterials()
+{
+    std::vector<quint8> t = emptyTable(TableKind::Material);
+    for (std::size_t r = 0; r < device::kMaterialRows; ++r) {
+        const std::span<quint8> rec = TableRow(t, TableKind::Material, r);
+        SetRecordName(rec, NameField::Rus, QStringLiteral("Бетон %1").arg(r));
+        SetRecordName(rec, NameField::Eng, QStringLiteral("Concrete %1").arg(r));
+        SetRecordCoefficient(rec, 0, 0.5f * float(r));
+        SetRecordCoefficient(rec, 1, 1.0f + 0.01f * float(r));
+        SetRecordCoefficient(rec, 2, -0.001f * float(r));
+        SetRecordCoefficient(rec, 3, 7.0f);
+    }
+    return t;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class TableFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(TableFiles, AMaterialFileReadsBackItsNamesAndCoefficientsButNotKs)
+{
+    const std::vector<quint8> written = sampleMaterials();
+    const QString file = path("t.mtvelor");
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, written, u","), QString());
+
+    // Sections and keys in order, the Russian names in Windows-1251, the
+    // numbers in the pattern with the given separator.
+    const QByteArray bytes = readAll(file);
+    EXPECT_TRUE(bytes.startsWith("[Mt000]\r\nNameRus=" + platform::toCp1251(u"Бетон 0")
+                                 + "\r\nNameEng=Concrete 0\r\na0=0,000E+00\r\na1=1,000E+00\r\na2=0,000E+00\r\n"));
+    EXPECT_TRUE(bytes.contains("[Mt024]"));
+    EXPECT_FALSE(bytes.contains("Ks"));
+
+    std::vector<quint8> read = emptyTable(TableKind::Material);
+    SetRecordCoefficient(TableRow(read, TableKind::Material, 3), 3, 2.0f);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Material, read, u","), TableFileRead::Loaded);
+    for (std::size_t r = 0; r < device::kMaterialRows; ++r) {
+        const auto in = TableRow(std::span<const quint8>(written), TableKind::Material, r);
+        const auto out = TableRow(std::span<const quint8>(read), TableKind::Material, r);
+        EXPECT_EQ(RecordName(out, NameField::Rus), RecordName(in, NameField::Rus));
+        EXPECT_EQ(RecordName(out, NameField::Eng), RecordName(in, NameField::Eng));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(RecordCoefficient(out, k), RecordCoefficient(in, k), 5e-4f * (1 + std::fabs(RecordCoefficient(in, k))));
+        // Ks is what the table held before.
+        EXPECT_FLOAT_EQ(RecordCoefficient(out, 3), r == 3 ? 2.0f : 0.0f);
+    }
+}
+
+TEST_F(TableFiles, NamesComeBackAsTheyWereWrittenUpToSeventeenCharacters)
+{
+    const QString names[] = {
+        QStringLiteral(" leading blank"), QStringLiteral("trailing blank "), QStringLiteral("\"quoted\""),
+        QStringLiteral("'single'"),       QStringLiteral("a=b;c[d]"),        QStringLiteral("Объект № 1"),
+        QStringLiteral("\"half"),         QStringLiteral("exactly 17 chars!"),
+    };
+    std::vector<quint8> t = emptyTable(TableKind::Object);
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        SetRecordName(TableRow(t, TableKind::Object, i), NameField::Rus, names[i]);
+    SetRecordName(TableRow(t, TableKind::Object, 28), NameField::Eng, QStringLiteral("a name of twenty ch"));
+    const QString file = path("names.objvelor");
+    ASSERT_EQ(WriteTableFile(file, TableKind::Object, t, u"."), QString());
+
+    std::vector<quint8> back = emptyTable(TableKind::Object);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, i), NameField::Rus), names[i]);
+    EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 28), NameField::Eng),
+              QStringLiteral("a name of twenty "));
+    EXPECT_TRUE(readAll(file).contains("[Name29]"));
+}
+
+TEST_F(TableFiles, ALineBreakInANameIsWrittenAsABlank)
+{
+    std::vector<quint8> t = emptyTable(TableKind::Object);
+    SetRecordName(TableRow(t, TableKind::Object, 0), NameField::Rus, QStringLiteral("two\nlines"));
+    const QString file = path("lf.objvelor");
+    ASSERT_EQ(WriteTableFile(file, TableKind::Object, t, u"."), QString());
+    std::vector<quint8> back = emptyTable(TableKind::Object);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+    EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 0), NameField::Rus),
+              QStringLiteral("two lines"));
+}
+
+struct DamagedCase
+{
+    const char *what;
+    TableKind kind;
+    QByteArray content; // empty with makeFolder: a folder of that name
+    bool makeFolder = false;
+};
+
+TEST_F(TableFiles, AFileWithoutANameOrNoTableAtAllChangesNothing)
+{
+    QByteArray huge = "[Mt000]\r\nNameRus=x\r\n";
+    huge += QByteArray(int(kMaxTableFileSize), ';');
+    const DamagedCase cases[] = {
+        {"empty file", TableKind::Material, QByteArray()},
+        {"binary garbage", TableKind::Material, QByteArray("\x00\xFF\x13\x37[\x01=\x02", 8)},
+        {"sections without names", TableKind::Material, "[Mt000]\r\na0=1\r\n[Mt001]\r\nNameRus=\r\nNameEng=  \r\n"},
+        {"names under other sections", TableKind::Material, "[Mt25]\r\nNameRus=x\r\n[mt-1]\r\nNameEng=y\r\n"},
+        {"an object-name file", TableKind::Material, "[Name01]\r\nNameRus=x\r\n"},
+        {"a material file", TableKind::Object, "[Mt000]\r\nNameRus=x\r\n"},
+        {"English names only", TableKind::Object, "[Name01]\r\nNameEng=Beam\r\n[Name29]\r\nNameEng=Mast\r\n"},
+        {"larger than any table file", TableKind::Material, huge},
+        {"a folder", TableKind::Material, QByteArray(), true},
+    };
+    for (const DamagedCase &c : cases) {
+        const QString file = path("damaged");
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        if (c.makeFolder)
+            ASSERT_TRUE(QDir().mkdir(file));
+        else
+            writeAll(file, c.content);
+        std::vector<quint8> table = c.kind == TableKind::Material ? sampleMaterials() : emptyTable(c.kind);
+        const std::vector<quint8> before = table;
+        EXPECT_EQ(ReadTableFile(file, c.kind, table, u"."), TableFileRead::Invalid) << c.what;
+        EXPECT_EQ(table, before) << c.what;
+    }
+    std::vector<quint8> table = emptyTable(TableKind::Material);
+    EXPECT_EQ(ReadTableFile(path("missing.mtvelor"), TableKind::Material, table, u"."), TableFileRead::Invalid);
+}
+
+TEST_F(TableFiles, OneNameMakesAFileValidAndRowsWithoutNumbersGetTheNeutralCoefficients)
+{
+    // Only Mt002 carries a name; its a1 is a letter. Section and key names
+    // match whatever their case.
+    const QString file = path("partial.mtvelor");
+    writeAll(file, "[Mt000]\r\na0=1.5E+00\r\na1=2.5E+00\r\na2=3.5E+00\r\n"
+                   "[mt002]\r\nnamerus=Name\r\nA0=9.0E+00\r\na1=x\r\na2=9.0E+00\r\n"
+                   "[Mt003]\r\na0=1.0E+00\r\na1=1.0E+00\r\n");
+    std::vector<quint8> table = sampleMaterials();
+    ASSERT_EQ(ReadTableFile(file, TableKind::Material, table, u"."), TableFileRead::Loaded);
+    const auto row = [&](std::size_t r) { return TableRow(std::span<const quint8>(table), TableKind::Material, r); };
+    EXPECT_EQ(RecordName(row(2), NameField::Rus), QStringLiteral("Name"));
+    EXPECT_EQ(RecordName(row(0), NameField::Rus), QString()); // missing names are empty
+    EXPECT_FLOAT_EQ(RecordCoefficient(row(0), 0), 1.5f);
+    EXPECT_FLOAT_EQ(RecordCoefficient(row(0), 2), 3.5f);
+    for (std::size_t r : {std::size_t(2), std::size_t(3), std::size_t(24)}) {
+        EXPECT_FLOAT_EQ(RecordCoefficient(row(r), 0), 0.0f) << r;
+        EXPECT_FLOAT_EQ(RecordCoefficient(row(r), 1), 1.0f) << r;
+        EXPECT_FLOAT_EQ(RecordCoefficient(row(r), 2), 0.0f) << r;
+        EXPECT_FLOAT_EQ(RecordCoefficient(row(r), 3), 7.0f) << r; // Ks kept
+    }
+
+    // Written with a decimal comma, read with a decimal point: the names
+    // stay, every row gets the neutral coefficients.
+    const QString comma = path("comma.mtvelor");
+    ASSERT_EQ(WriteTableFile(comma, TableKind::Material, sampleMaterials(), u","), QString());
+    std::vector<quint8> t2 = emptyTable(TableKind::Material);
+    ASSERT_EQ(ReadTableFile(comma, TableKind::Material, t2, u"."), TableFileRead::Loaded);
+    const auto r24 = TableRow(std::span<const quint8>(t2), TableKind::Material, 24);
+    EXPECT_EQ(RecordName(r24, NameField::Eng), QStringLiteral("Concrete 24"));
+    EXPECT_FLOAT_EQ(RecordCoefficient(r24, 0), 0.0f);
+    EXPECT_FLOAT_EQ(RecordCoefficient(r24, 1), 1.0f);
+
+    // An object-name file with only Name01's Russian name is valid.
+    const QString objects = path("one.objvelor");
+    writeAll(objects, "[Name01]\r\nNameRus=" + platform::toCp1251(u"Балка") + "\r\n");
+    std::vector<quint8> t3 = emptyTable(TableKind::Object);
+    ASSERT_EQ(ReadTableFile(objects, TableKind::Object, t3, u"."), TableFileRead::Loaded);
+    EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(t3), TableKind::Object, 0), NameField::Rus),
+              QStringLiteral("Балка"));
+}
+
+TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
+{
+    const QString file = path("old.mtvelor");
+    writeAll(file, "; a comment\r\n[Mt000]\r\nNameRus=old\r\nKs=5\r\n[Extra]\r\nkey=value\r\n");
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
+    platform::IniFile ini(file, platform::IniFile::Encoding::Windows1251);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Mt000"), QStringLiteral("NameRus"), QString()), QStringLiteral("Бетон 0"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Mt000"), QStringLiteral("Ks"), QString()), QStringLiteral("5"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("value"));
+    EXPECT_TRUE(readAll(file).startsWith("; a comment\r\n"));
+}
+
+TEST_F(TableFiles, AFileThatCannotBeWrittenIsLeftAsItWas)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const QString folder = path("locked");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString file = folder + QStringLiteral("/t.mtvelor");
+    writeAll(file, "[Mt000]\r\nNameRus=old\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QString error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".");
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(file), QByteArray("[Mt000]\r\nNameRus=old\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+    EXPECT_FALSE(WriteTableFile(path("no/such/folder/t.mtvelor"), TableKind::Material, sampleMaterials(), u".")
+                     .isEmpty());
+}
+
+TEST_F(TableFiles, TheDialogsStartInTheLastFolderOrTheDocumentsFolder)
+{
+    platform::IniFile settings(path("settings.ini"));
+    const QString docs = dir.path() + QStringLiteral("/docs");
+    EXPECT_EQ(TableFolder(nullptr, docs), docs + QLatin1Char('/'));
+    EXPECT_EQ(TableFolder(&settings, docs), docs + QLatin1Char('/'));
+    settings.WriteString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), dir.path());
+    EXPECT_EQ(TableFolder(&settings, docs), dir.path() + QLatin1Char('/'));
+    settings.WriteString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), path("gone/"));
+    EXPECT_EQ(TableFolder(&settings, docs), docs + QLatin1Char('/'));
+    EXPECT_EQ(FolderOf(path("x/y.mtvelor")), dir.path() + QStringLiteral("/x/"));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The object-name editor on screen (offscreen), without a worker thread:
+// its defaults, free typing that marks nothing changed, names cut to 17
+// characters when stored, and its own file's validity rule.
+
+#include <gtest/gtest.h>
+
+#include "reftables/support_editors.h"
+
+#include "device/DeviceState.h"
+#include "platform/IniFile.h"
+#include "platform/widgets/EditableGrid.h"
+#include "reftables/Objects.h"
+#include "reftables/TableRecords.h"
+
+#include <QFile>
+#include <QPushButton>
+
+using namespace reftables;
+using namespace reftest;
+using device::TableKind;
+
+namespace {
+
+class ObjectEditor : public EditorTest
+{
+protected:
+    TfrmObjects *open() { return ShowObjectsEditor(nullptr, context()); }
+    platform::StringGridModel &model(TfrmObjects *w) { return w->StringGridObjects()->model(); }
+};
+
+TEST_F(ObjectEditor, OpensEmptyAndDefaultFillsTheGridOnly)
+{
+    TfrmObjects *w = open();
+    EXPECT_TRUE(ObjectsWindowOpen);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Objects names"));
+    auto &m = model(w);
+    EXPECT_EQ(m.colCount(), 3);
+    EXPECT_EQ(m.rowCount(), 30);
+    EXPECT_EQ(m.rowTexts(0), (QStringList{QStringLiteral("№"), QStringLiteral("Название объекта"),
+                                          QStringLiteral("Object name")}));
+    EXPECT_EQ(m.cell(0, 29), QStringLiteral("29"));
+    EXPECT_TRUE(m.cell(1, 1).isEmpty());
+    EXPECT_FALSE(w->StringGridObjects()->cellRect(2, 29).isEmpty());
+    EXPECT_GE(w->btnToDevice->geometry().top(), w->Panel1->geometry().bottom());
+    EXPECT_LE(w->btnClose->geometry().right(), w->width());
+
+    w->ButtonDefaultClick();
+    EXPECT_EQ(m.rowTexts(1), (QStringList{QStringLiteral("1"), QStringLiteral("Балка"), QStringLiteral("Balcony")}));
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(m.cell(1, 22 + i), QStringLiteral("Объект %1").arg(i));
+        EXPECT_EQ(m.cell(2, 22 + i), QStringLiteral("Object %1").arg(i));
+    }
+    EXPECT_FALSE(ObjectsEmpty);
+    EXPECT_TRUE(ObjectsChanged);
+    EXPECT_FALSE(TableHasName(device::ProgramDeviceState()->ObjectTable.snapshot(), TableKind::Object));
+
+    if (const QByteArray shots = qgetenv("VELOR_REFTABLES_SHOTS"); !shots.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/objects.png"));
+}
+
+TEST_F(ObjectEditor, EveryRowTakesAnyTypingWithoutMarkingTheListChanged)
+{
+    TfrmObjects *w = open();
+    w->ButtonDefaultClick();
+    ObjectsChanged = false;
+    auto &m = model(w);
+    m.setCurrentCell(1, 1);
+    typeText(w->StringGridObjects(), QStringLiteral("Мост, 1.5 x"));
+    EXPECT_EQ(m.cell(1, 1), QStringLiteral("Мост, 1.5 x"));
+    EXPECT_FALSE(ObjectsChanged);
+
+    // Twenty characters are stored as their first seventeen.
+    m.setCell(2, 29, QStringLiteral("abcdefghijklmnopqrst"));
+    saveAnswers = {dir->path() + QStringLiteral("/list")};
+    w->btnToFileClick();
+    EXPECT_TRUE(messages.empty());
+    const std::vector<quint8> table = device::ProgramDeviceState()->ObjectTable.snapshot();
+    EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(table), TableKind::Object, 28), NameField::Eng),
+              QStringLiteral("abcdefghijklmnopq"));
+    platform::IniFile file(dir->path() + QStringLiteral("/list.objvelor"), platform::IniFile::Encoding::Windows1251);
+    EXPECT_EQ(file.ReadString(QStringLiteral("Name29"), QStringLiteral("NameEng"), QString()),
+              QStringLiteral("abcdefghijklmnopq"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Name01"), QStringLiteral("NameRus"), QString()),
+              QStringLiteral("Мост, 1.5 x"));
+}
+
+TEST_F(ObjectEditor, AFileWithEnglishNamesOnlyIsRefused)
+{
+    TfrmObjects *w = open();
+    const QString english = dir->path() + QStringLiteral("/english.objvelor");
+    {
+        QFile f(english);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Name01]\r\nNameEng=Beam\r\n");
+    }
+    openAnswers = {english};
+    w->btnFromFileClick();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File is not readable or damaged: english.objvelor"));
+    EXPECT_TRUE(ObjectsEmpty);
+    EXPECT_FALSE(ObjectsChanged);
+
+    const QString russian = dir->path() + QStringLiteral("/russian.objvelor");
+    {
+        QFile f(russian);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Name02]\r\nNameRus=\xD1\xE2\xE0\xFF\r\nNameEng=Manhole\r\n"); // Свая
+    }
+    openAnswers = {russian};
+    w->btnFromFileClick();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(model(w).cell(1, 2), QStringLiteral("Свая"));
+    EXPECT_EQ(model(w).cell(2, 2), QStringLiteral("Manhole"));
+    EXPECT_TRUE(model(w).cell(1, 1).isEmpty());
+    EXPECT_FALSE(ObjectsEmpty);
+    EXPECT_TRUE(ObjectsChanged);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].path.endsWith(QStringLiteral("/Objects.objvelor")));
+    EXPECT_EQ(opened[0].filter, QStringLiteral("*.objvelor (*.objvelor);;*.* (*)"));
+}
+
+TEST_F(ObjectEditor, CancelInTheCloseQuestionKeepsTheWindowAndItsFlag)
+{
+    TfrmObjects *w = open();
+    QPointer<TfrmObjects> alive(w);
+    w->ButtonDefaultClick();
+    device::ProgramDeviceState()->DeviceConnected = 1;
+    answers = {QMessageBox::Cancel};
+    w->btnCloseClick();
+    flushDeletes();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(ObjectsWindowOpen);
+    EXPECT_EQ(ShowObjectsEditor(nullptr, context()), w);
+    answers = {QMessageBox::No};
+    w->btnCloseClick();
+    flushDeletes();
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(ObjectsWindowOpen);
+}
+
+} // namespace
