@@ -3,9 +3,13 @@
 #include "mainwindow/Help.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/Settings.h"
+#include "mainwindow/Shortcuts.h"
 #include "mainwindow/Status.h"
+#include "mainwindow/Tables.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/TempFolder.h"
+#include "platform/widgets/StringGridView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,6 +33,10 @@ TForm1::TForm1(QWidget *owner) : QMainWindow(owner)
     CreateMenus();
     CreateClientControls();
     CreatePopupMenus();
+    SetUpTables();
+    SetUpCharts();
+    SetUpComments();
+    SetUpKeys();
     ApplyMenuTexts();
     NewApplicationTitle();
 }
@@ -73,16 +81,6 @@ void TForm1::CommandString()
 {
     if (!CommandLine.isEmpty())
         AOpenExecute(nullptr); // opens JoinCommandLine(CommandLine)
-}
-
-bool TForm1::SaveRequest()
-{
-    QMessageBox box(QMessageBox::Question, windowTitle(), UiText(98), // "Data changed. Save to file?"
-                    QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
-    box.setWindowModality(Qt::ApplicationModal);
-    if (box.exec() != QMessageBox::Yes)
-        return true;
-    return ASaveExecute(nullptr);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -17,12 +17,22 @@
 //   FormmainLayout.cpp    the client area and its controls, FormResize, the
 //                         splitter, the status bar and its functions, the
 //                         status-history window and its docking
+//   FormmainTables.cpp    the three grids, their fills, events and copies
+//   FormmainCharts.cpp    the histogram and the impact-signal chart, their
+//                         mouse handling and copies
+//   FormmainProject.cpp   opening and saving project files, the file
+//                         dialogs, the window title
+//   FormmainComments.cpp  the temporary folder, the comment memo and its
+//                         timer, the comment file
+//   FormmainSeries.cpp    averaging and deleting series
+//   FormmainKeys.cpp      the keyboard shortcuts (FormKeyDown)
+//   FormmainDevice.cpp    the device link: USB log, named events, worker
+//                         thread, hot-plug monitor, the device commands
 //   FormmainHooks.cpp     steps whose work comes with later parts of the
-//                         program (tables, charts, project files, report,
-//                         copies, device commands, skins, about box); each
-//                         is a small function that does nothing yet, called
-//                         in its place. Whoever brings the work replaces the
-//                         function in its own file.
+//                         program (report, device commands, skins, about
+//                         box); each is a small function that does nothing
+//                         yet, called in its place. Whoever brings the work
+//                         replaces the function in its own file.
 //
 // Adding to the window: a new area gets its own FormmainXxx.cpp. An action
 // is a QAction member named as the action (AOpen, objectName "AOpen"),
@@ -38,12 +48,15 @@
 // its handler runs; the handlers set every state explicitly afterwards, so
 // choosing an option that is already checked leaves it checked.
 //
-// Controls of the client area that later parts bring (the grids, the
-// charts, the comment memo, the impact time label) are plain placeholder
-// widgets under their final names; the layout places them by name. A part
-// that brings the real control replaces the one line that makes the
-// placeholder (CreateClientControls, FormmainLayout.cpp) and the member's
-// type here.
+// The controls of the client area are placed by FormResize, not by a Qt
+// layout. The grids are platform::StringGridView over their models and
+// filled by tables::SeriesTables (Tables); the charts are
+// platform::ChartWidget filled by the impactcharts functions.
+//
+// Project state: ProjectPath, DataChanged, TempDir, CommentPath,
+// CurrentOrdinal and FillGuard. A comment edit still waiting for its timer
+// is written (FlushPendingComment) before the archive or the selected
+// series changes, so it always lands under the series it was typed for.
 
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/StatusFunctions.h"
@@ -51,21 +64,45 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
 
+namespace device {
+class SyncEvents;
+class USBThread;
+class UsbLog;
+struct ArchiveReadResult;
+} // namespace device
 namespace platform {
+class UdevMonitor;
+class ChartWidget;
 class IniFile;
 class StatusBar;
+class StringGridView;
+class TempFolder;
 } // namespace platform
+namespace tables {
+class SeriesTables;
+}
+namespace shortcuts {
+class KeyDownFilter;
+enum class Action;
+} // namespace shortcuts
+namespace impactcharts {
+struct ChartOptions;
+}
 class QAction;
 class QActionGroup;
 class QFrame;
+class QLabel;
 class QMenu;
 class QMenuBar;
+class QPlainTextEdit;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 class TfrmStatus;
 
@@ -146,13 +183,48 @@ public:
     // The left-axis title last given to the signal chart.
     QString SignalAxisTitle;
 
-    // ---- Project state -----------------------------------------------------
+    // ---- Project state (FormmainProject.cpp, FormmainComments.cpp) ----------
 
-    bool DataChanged = false; // unsaved changes
-    QString TempDir;          // the instance's temporary folder, if made
+    QString ProjectPath;        // the project file; empty for an archive read from the instrument
+    bool DataChanged = false;   // unsaved changes
+    QString TempDir;            // the instance's temporary folder, if made
+    QString CommentPath;        // TempDir + "/Comment.ini" while the archive has a comment file
+    quint32 CurrentOrdinal = 0; // the series whose comment the memo shows
+    bool FillGuard = false;     // set while the program itself fills the memo
+    // Set by the device link while an archive read is under way; opening,
+    // saving, deleting and averaging do nothing meanwhile.
+    bool ArchiveReadBusy = false;
+
     // Asks "Data changed. Save to file?"; true when the caller may go on
     // (No, or Yes and the project was saved).
     bool SaveRequest();
+    // The caption (and the caption of the message boxes): the product, the
+    // project's short name and " *" while there are unsaved changes.
+    // Returns the short name (empty without a project).
+    QString NewApplicationTitle();
+    // A sender opens the file dialog (after asking to save unsaved
+    // changes); no sender opens JoinCommandLine(CommandLine).
+    void AOpenExecute(QObject *sender);
+    // True when the project was saved.
+    bool ASaveExecute(QObject *sender);
+    bool ASaveAsExecute(QObject *sender);
+    // Writes a comment edit still waiting for its timer, now, for the
+    // series it was typed for.
+    void FlushPendingComment();
+    // The memo's change handler and the timer's handler (also run with no
+    // sender to write a pending edit at once).
+    void MemoCommentChange();
+    void TimerWriteCommentTimer(QObject *sender);
+    // The comment of the series at an ordinal ("" without a comment file).
+    QString GetComment(quint32 ordinal);
+    // Makes TempDir when it is empty or its folder has gone; leaves it empty
+    // when the user gives up.
+    void CreateTempDir();
+    // The file dialogs are Qt's own (never the desktop's), made by the
+    // actions and gone when they return: "OpenDialog" and "SaveDialog".
+    // Their filters come from texts of the form "text|pattern|text|pattern";
+    // the pattern "*.*" (every file) becomes "*".
+    static QStringList DialogNameFilters(const QString &vclFilter);
 
     // ---- Actions (FormmainMenus.cpp) ---------------------------------------
 
@@ -270,15 +342,20 @@ public:
     QRadioButton *RadioButtonMPa = nullptr;
     QRadioButton *RadioButtonKgf = nullptr;
 
-    // Placeholders until the tables and charts bring their widgets.
-    QWidget *StringGrid1 = nullptr;
+    platform::StringGridView *StringGrid1 = nullptr; // table 1: one row per series
     QWidget *Splitter1 = nullptr;
-    QWidget *StringGrid2 = nullptr;
-    QWidget *PanelImpactDT = nullptr;
-    QWidget *HistogramChart = nullptr;
-    QWidget *StringGridCoef = nullptr;
-    QWidget *MemoComment = nullptr;
-    QWidget *Chart1 = nullptr;
+    platform::StringGridView *StringGrid2 = nullptr; // table 2: one column per impact
+    QLabel *PanelImpactDT = nullptr;                 // the time of the series or impact shown
+    platform::ChartWidget *HistogramChart = nullptr;
+    platform::StringGridView *StringGridCoef = nullptr; // the material coefficients
+    QPlainTextEdit *MemoComment = nullptr;           // the comment of the selected series
+    platform::ChartWidget *Chart1 = nullptr;         // the impact signals
+    // Writes the comment 5 s after the last change of the memo.
+    QTimer *TimerWriteComment = nullptr;
+    // The three grids with the archive (FormmainTables.cpp).
+    std::unique_ptr<tables::SeriesTables> Tables;
+    // The keyboard shortcuts of the window and its controls (FormmainKeys.cpp).
+    shortcuts::KeyDownFilter *KeyDown = nullptr;
 
     platform::StatusBar *StatusBar1 = nullptr;
     // The status-history window, from CreateStatusHistoryWindow until the
@@ -330,8 +407,8 @@ public:
     }
     static void ShowRoutineException(const char *routine) noexcept;
 
-    // ---- Hooks of the tables and charts (FormmainHooks.cpp) ----------------
-    // Virtual so that the tables can be watched in tests before they exist.
+    // ---- Tables and charts (FormmainTables.cpp, FormmainCharts.cpp) --------
+    // The hooks are virtual so that tests can watch the callers.
 
     // Table 1's current row and top visible row (rows 0 and 1 are headers).
     virtual int Table1Row();
@@ -345,6 +422,51 @@ public:
     virtual void DataTable2Fill(int ordinal);
     // Header texts of the three tables and the signal chart's axis title.
     virtual void TableHeadersFill();
+    // A change of strength unit or rejection band: a pending comment edit
+    // is written first, then both tables are filled in the new units with
+    // table 1's top row and current row kept, and that row's comment is
+    // shown again.
+    virtual void RefillTables();
+    // Table 1 emptied (every column but 0), then the layout.
+    void DataClear();
+    // The click of table 1 on its current row: table 2, the charts and the
+    // comment of that series (a move of the row from code runs it too).
+    void StringGrid1Click();
+    // A click on a column of table 2: that impact alone in the chart.
+    void StringGrid2Click(QObject *sender);
+    // The keyboard shortcuts: what a key asked for, run with the control
+    // that got the key as sender.
+    void FormKeyDown(QObject *sender, shortcuts::Action action);
+
+    // ---- Device link (FormmainDevice.cpp) ----
+    // The USB log (LogBegin), the named events (CreateSyncEvents), the worker
+    // thread and the hot-plug monitor (StartDeviceThread), made by FormCreate
+    // and stopped by the close query. Everything the worker tells the window
+    // arrives as a queued call; the worker never waits for the window. The
+    // state shared with the worker (DeviceConnected, DeviceGeneration,
+    // LinkState, the tables) is device::ProgramDeviceState().
+    std::shared_ptr<device::UsbLog> UsbLogFile;
+    std::shared_ptr<device::SyncEvents> DeviceEvents;
+    struct DeviceThreadDeleter {
+        void operator()(device::USBThread *thread) const;
+    };
+    // Null before StartDeviceThread, and after a close query whose wait the
+    // worker did not end in time (it is then left running: the process ends
+    // at once).
+    std::unique_ptr<device::USBThread, DeviceThreadDeleter> DeviceThread;
+    platform::UdevMonitor *DeviceMonitor = nullptr;
+    // Opening a project file: DeviceGeneration := 2 before it is read (the
+    // next device search replaces it), and ResetSyncEvents once it has been
+    // read, which drops every pending device request but the stop (a queued
+    // archive read ends, clearing ArchiveReadBusy).
+    void SetDeviceGeneration(quint32 generation);
+    void ResetSyncEvents();
+    // The end of an archive-read request: clears ArchiveReadBusy; only a
+    // read that succeeded replaces the archive (pending comment written
+    // first), refills the tables, marks the data changed and clears
+    // ProjectPath and CommentPath.
+    void ArchiveReadDone(const device::ArchiveReadResult &result);
+    // ---- end of device link ----
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -384,17 +506,46 @@ private:
     void RequestDeviceThreadStop();
     bool WaitForDeviceThread(int milliseconds);
     void ForceDeleteFolder(const QString &folder, unsigned days);
+    // The rest of the window's controls, after the menus exist.
+    void SetUpTables();
+    void SetUpCharts();
+    void SetUpComments();
+    void SetUpKeys();
     void CloseSyncEvents();
     void LoadReportLanguage(const QString &resourceFile);
     void SetStatusPanel0(const QString &text);
-    void NewApplicationTitle();
     void SetSignalAxisTitle(const QString &title);
+    // Charts (FormmainCharts.cpp).
+    impactcharts::ChartOptions CurrentChartOptions() const;
+    void ShowSeriesCharts();
+    void ClearSeriesCharts();
+    void Chart1Click();
+    void Chart1DblClick();
+    void Chart1MouseDown(Qt::MouseButton button, QPoint pos);
+    void Chart1MouseUp(Qt::MouseButton button, QPoint pos);
+    // Comments (FormmainComments.cpp): the memo shown or emptied as the
+    // program's own change (FillGuard), a pending write dropped.
+    void ShowComment(const QString &text);
+    void ClearComment();
+    void SeriesSelected(quint32 ordinal);
+    std::unique_ptr<platform::TempFolder> TempFolder_;
+    // Project files (FormmainProject.cpp).
+    QString AskOpenFileName(const QString &fileName, const QString &folder, const QString &vclFilter);
+    QString AskSaveFileName(const QString &fileName, const QString &folder);
+    bool ConfirmReplace(const QString &path);
+    void StoreLastReadPath(const QString &file);
+    QString LastReadFolder();
+    void OpenProject(QString name, bool fromDialog);
+    // A message box with the application title as caption and the text as
+    // plain text; the answer.
+    int MessageBox(int icon, const QString &text, int buttons, int defaultButton, bool owned);
+    // Series (FormmainSeries.cpp): the ordinals of the rows of table 1 that
+    // are highlighted (the current row when nothing is); false when there
+    // is no series row.
+    bool Table1Block(quint32 &first, quint32 &last);
     int Table2ColumnCount();
     void LayoutTables(const mainlayout::LayoutResult &r);
     void PopupMenuStringGrid1Popup();
-    void AOpenExecute(QObject *sender);
-    bool ASaveExecute(QObject *sender);
-    void ASaveAsExecute(QObject *sender);
     void APrintExecute(QObject *sender);
     void ACopyTable1Execute(QObject *sender);
     void ACopyBlockTable1Execute(QObject *sender);
@@ -433,9 +584,14 @@ private:
     // When the layout last took a new window state, and the client size it
     // last laid out.
     static constexpr int StateSettleMs = 1000;
+    static constexpr int StateSizeWaitMs = 10000;
     static constexpr quint8 StateUnknown = 0xFF;
     QElapsedTimer stateTaken_;
     QSize layoutClientSize_;
+    // The client size when the layout took a new window state; the first
+    // resize to another size belongs to that state however late it comes.
+    QSize stateTakenSize_;
+    bool stateSizePending_ = false;
 };
 
 // The one main window, set by main for the program's life.

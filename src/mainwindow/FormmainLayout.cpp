@@ -8,16 +8,20 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
+#include "platform/widgets/ChartWidget.h"
 #include "platform/widgets/StatusBar.h"
+#include "platform/widgets/StringGridView.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -73,16 +77,12 @@ QRect toRect(const mainlayout::Rect &r)
     return QRect(r.Left, r.Top, std::max(0, r.Width), std::max(0, r.Height));
 }
 
-// A white, sunken control standing in for a table, chart or memo until the
-// part that brings it replaces it.
-QFrame *placeholder(QWidget *parent, const char *name)
+template <class Control>
+Control *control(QWidget *parent, const char *name)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    frame->setBackgroundRole(QPalette::Base);
-    frame->setAutoFillBackground(true);
-    return frame;
+    auto *c = new Control(parent);
+    c->setObjectName(QLatin1String(name));
+    return c;
 }
 
 QFrame *panel(QWidget *parent, const char *name, const QRect &geometry)
@@ -106,15 +106,15 @@ void TForm1::CreateClientControls()
     // over the lower edge of the tool bar.
     PanelButtonMenu = panel(Client, "PanelButtonMenu", QRect(0, 0, width(), mainlayout::ToolBarHeight));
     CreateToolBar();
-    StringGrid1 = placeholder(Client, "StringGrid1");
+    StringGrid1 = control<platform::StringGridView>(Client, "StringGrid1");
     Splitter1 = new SplitterBar(Client, [this](int left) { Splitter1Moved(left); });
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    StringGrid2 = placeholder(Client, "StringGrid2");
-    PanelImpactDT = placeholder(Client, "PanelImpactDT");
-    HistogramChart = placeholder(Client, "HistogramChart");
-    StringGridCoef = placeholder(Client, "StringGridCoef");
-    MemoComment = placeholder(Client, "MemoComment");
-    Chart1 = placeholder(Client, "Chart1");
+    StringGrid2 = control<platform::StringGridView>(Client, "StringGrid2");
+    PanelImpactDT = control<QLabel>(Client, "PanelImpactDT");
+    HistogramChart = control<platform::ChartWidget>(Client, "HistogramChart");
+    StringGridCoef = control<platform::StringGridView>(Client, "StringGridCoef");
+    MemoComment = control<QPlainTextEdit>(Client, "MemoComment");
+    Chart1 = control<platform::ChartWidget>(Client, "Chart1");
 
     StatusBar1 = new platform::StatusBar(Client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -186,14 +186,10 @@ quint8 TForm1::CurrentWindowState() const
 
 int TForm1::Table1NonClientWidth() const
 {
-    int nonClient = 0;
-    if (const auto *frame = qobject_cast<const QFrame *>(StringGrid1))
-        nonClient = 2 * frame->frameWidth();
-    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(StringGrid1)) {
-        const QScrollBar *bar = area->verticalScrollBar();
-        if (bar && bar->isVisible())
-            nonClient += bar->width();
-    }
+    int nonClient = 2 * StringGrid1->frameWidth();
+    const QScrollBar *bar = StringGrid1->verticalScrollBar();
+    if (bar && bar->isVisible())
+        nonClient += bar->width();
     return nonClient;
 }
 
@@ -216,6 +212,7 @@ void TForm1::Splitter1Moved(int proposedWidth)
     // The user has placed table 1: no late resize of a state change may
     // take that back.
     stateTaken_.invalidate();
+    stateSizePending_ = false;
     FormResize(Splitter1);
 }
 
@@ -243,9 +240,14 @@ void TForm1::FormResize(QObject *sender)
         // was taken belongs to it: table 1 takes its share of the new width
         // again.
         const bool stateChanged = in.WindowState != Layout.LastWindowState;
-        if (!stateChanged && sender != Splitter1 && stateTaken_.isValid() && stateTaken_.elapsed() < StateSettleMs &&
-            client != layoutClientSize_)
+        const bool lateSizeOfState = stateSizePending_ && stateTaken_.isValid() &&
+                                     stateTaken_.elapsed() < StateSizeWaitMs && client != stateTakenSize_;
+        const bool soonAfterState =
+            stateTaken_.isValid() && stateTaken_.elapsed() < StateSettleMs && client != layoutClientSize_;
+        if (!stateChanged && sender != Splitter1 && (lateSizeOfState || soonAfterState))
             Layout.LastWindowState = StateUnknown;
+        if (sender == Splitter1 || lateSizeOfState)
+            stateSizePending_ = false;
 
         mainlayout::LayoutResult r;
         const bool laidOut = mainlayout::FormResize(Layout, in, r);
@@ -263,8 +265,11 @@ void TForm1::FormResize(QObject *sender)
             Splitter1->setGeometry(Layout.SplitterLeft, mainlayout::ToolBarHeight, mainlayout::SplitterWidth, h);
             return;
         }
-        if (stateChanged)
+        if (stateChanged) {
             stateTaken_.start();
+            stateTakenSize_ = client;
+            stateSizePending_ = true;
+        }
         layoutClientSize_ = client;
         LastLayout = r;
         ApplyLayout(r);

@@ -7,7 +7,9 @@
 
 #include "mainwindow/Images.h"
 #include "mainwindow/Settings.h"
+#include "platform/widgets/StringGridView.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -238,11 +240,13 @@ void TForm1::CreateMenus()
 
 void TForm1::CreatePopupMenus()
 {
-    // A pop-up of a control opens where the control is right-clicked.
-    auto attach = [](QWidget *control, QMenu *menu) {
+    // A pop-up of a grid opens where the grid is right-clicked (a scroll
+    // area reports the point in its viewport).
+    auto attach = [](QAbstractScrollArea *control, QMenu *menu) {
         control->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(control, &QWidget::customContextMenuRequested, menu,
-                [control, menu](const QPoint &pos) { menu->popup(control->mapToGlobal(pos)); });
+        connect(control, &QWidget::customContextMenuRequested, menu, [control, menu](const QPoint &pos) {
+            menu->popup(control->viewport()->mapToGlobal(pos));
+        });
     };
 
     PopupMenuStringGrid1 = makeMenu(this, "PopupMenuStringGrid1");

@@ -1,7 +1,9 @@
 // The view and option actions: strength unit, chart unit, rejection band,
 // automatic clock setting, and the help command. Each option handler sets
 // the check states itself, writes its key of the settings file at once and
-// refreshes what depends on the option.
+// refreshes what depends on the option: a new strength unit or band refills
+// both tables with table 1's position kept (RefillTables), a new chart unit
+// redraws table 2 and the charts only.
 
 #include "mainwindow/Formmain.h"
 
@@ -20,67 +22,47 @@ const QString kConfig = QStringLiteral("Config");
 void TForm1::AMPaExecute(QObject *)
 {
     Guarded("AMPaExecute", [&] {
-        const int row = Table1Row();
-        const int top = Table1TopRow();
         AMPa->setChecked(true);
         Akgm->setChecked(false);
         AUnitGrR->setText(UiText(20)); // "MPa"
         SetTable1UnitCell(UiText(20));
         Ini().WriteString(kConfig, QStringLiteral("Dimension"), QStringLiteral("MPa"));
-        DataTable1Fill();
-        DataTable2Fill(row - 2);
-        SetTable1TopRow(top);
-        SetTable1Row(row);
+        RefillTables();
     });
 }
 
 void TForm1::AkgmExecute(QObject *)
 {
     Guarded("AkgmExecute", [&] {
-        const int row = Table1Row();
-        const int top = Table1TopRow();
         Akgm->setChecked(true);
         AMPa->setChecked(false);
         AUnitGrR->setText(UiText(21)); // "kgs/sm2"
         SetTable1UnitCell(UiText(21));
         // Stored as "kg/sm2" while the screen shows "kgs/sm2".
         Ini().WriteString(kConfig, QStringLiteral("Dimension"), QStringLiteral("kg/sm2"));
-        DataTable1Fill();
-        DataTable2Fill(row - 2);
-        SetTable1TopRow(top);
-        SetTable1Row(row);
+        RefillTables();
     });
 }
 
 void TForm1::ARejection10Execute(QObject *)
 {
     Guarded("ARejection10Execute", [&] {
-        const int row = Table1Row();
-        const int top = Table1TopRow();
         ARejection10->setChecked(true);
         ARejection20->setChecked(false);
         archive::SetRejectionBand(archive::RejectionBand::Percent10);
         Ini().WriteString(kConfig, QStringLiteral("Rejection"), QStringLiteral("10"));
-        DataTable1Fill();
-        DataTable2Fill(row - 2);
-        SetTable1TopRow(top);
-        SetTable1Row(row);
+        RefillTables();
     });
 }
 
 void TForm1::ARejection20Execute(QObject *)
 {
     Guarded("ARejection20Execute", [&] {
-        const int row = Table1Row();
-        const int top = Table1TopRow();
         ARejection20->setChecked(true);
         ARejection10->setChecked(false);
         archive::SetRejectionBand(archive::RejectionBand::Percent20);
         Ini().WriteString(kConfig, QStringLiteral("Rejection"), QStringLiteral("20"));
-        DataTable1Fill();
-        DataTable2Fill(row - 2);
-        SetTable1TopRow(top);
-        SetTable1Row(row);
+        RefillTables();
     });
 }
 

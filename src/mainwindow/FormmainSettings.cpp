@@ -8,6 +8,7 @@
 #include "mainwindow/Language.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/Settings.h"
+#include "mainwindow/Tables.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 #include "platform/Paths.h"
@@ -57,6 +58,8 @@ void TForm1::LoadSettings()
         AUnitGrADC->setChecked(s.chartUnit == ChartUnit::AdcCode);
         AUnitGrU->setChecked(s.chartUnit == ChartUnit::Voltage);
         AUnitGrR->setChecked(s.chartUnit == ChartUnit::Strength);
+        Tables->setUnits(tables::TableUnits{s.unitMPa, s.rejection10 ? archive::RejectionBand::Percent10
+                                                                     : archive::RejectionBand::Percent20});
         // Texts in the language of the moment (Russian at every start); the
         // language switch below gives them their final language.
         SetSignalAxisTitle(UiText(SignalAxisTitleEntry()));

@@ -216,8 +216,14 @@ bool KeyDownFilter::eventFilter(QObject *watched, QEvent *event)
     if (source == Source::Form) {
         // A key a control did not use travels on to the window: the
         // window's own shortcuts count only while none of its controls has
-        // the focus.
-        const QWidget *focus = QApplication::focusWidget();
+        // the focus. The window's own focus control is asked, not the
+        // application's: while a dialog that a shortcut opened is closing,
+        // the window is not active yet, and the key that opened the dialog
+        // must not open it a second time on its way up.
+        const auto *window = static_cast<const QWidget *>(watched);
+        const QWidget *focus = window->focusWidget();
+        if (!focus)
+            focus = QApplication::focusWidget();
         if (focus && focus != watched)
             return false;
     }

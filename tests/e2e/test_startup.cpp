@@ -146,8 +146,13 @@ TEST_F(E2eTest, StoredPlacementIsKeptAndArgumentsAreNeverQtOptions)
     ASSERT_TRUE(e2e::WriteFile(settings, text));
 
     // Were these taken as Qt options, the window would not be on this display.
+    // They name a project file that does not exist: the open dialog comes
+    // first, and cancelling it leaves an empty window.
     e2e::Program program;
     ASSERT_TRUE(program.Start(xvfb, home, {"-platform", "offscreen", "-style", "none"}));
+    const std::string dialog = e2e::WaitForWindow(xvfb, "^Open file\\.\\.\\.$");
+    ASSERT_FALSE(dialog.empty()) << program.Output();
+    ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
     const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish);
     ASSERT_FALSE(main.empty()) << program.Output();
     e2e::Geometry g;
@@ -158,7 +163,16 @@ TEST_F(E2eTest, StoredPlacementIsKeptAndArgumentsAreNeverQtOptions)
     EXPECT_EQ(g.height, 450);
     ExitFromMenu(xvfb, program, main);
 
+    // The folder of the file asked for is remembered for the next dialog;
+    // everything else is as it was, but for the count of starts.
     std::string expected = text;
     expected.replace(expected.find("Uses=1"), 6, "Uses=2");
-    EXPECT_EQ(e2e::ReadFile(settings), expected);
+    std::string written = e2e::ReadFile(settings);
+    const std::string folder = Value(settings, "Config", "LastReadPath").toStdString();
+    EXPECT_NE(folder, "<missing>");
+    const std::string line = "LastReadPath=" + folder + "\r\n";
+    const size_t at = written.find(line);
+    ASSERT_NE(at, std::string::npos) << written;
+    written.erase(at, line.size());
+    EXPECT_EQ(written, expected);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/QtTestApplication.h"
+#include "common/TempHome.h"
 
 #include "archive/ArchiveStore.h"
 #include "mainwindow/Formmain.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -45,43 +45,24 @@ public:
 
 class LanguageSwitch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(tmp.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"))));
-        settings = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT/VELOR41TFT.ini"));
-        platform::LangIndex = 0;
-    }
-    void TearDown() override
-    {
-        qputenv("HOME", oldHome_);
-        archive::Archive.RecordCount = 0;
-    }
+    void SetUp() override { platform::LangIndex = 0; }
+    void TearDown() override { archive::Archive.RecordCount = 0; }
 
     // A started main window on a settings file with these Config lines.
     std::unique_ptr<WatchedForm> Start(const QByteArray &config)
     {
-        QFile ini(settings);
-        EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write("[Config]\r\n" + config);
-        ini.close();
+        home.WriteSettings("[Config]\r\n" + config);
         auto form = std::make_unique<WatchedForm>();
         form->FormCreate();
         form->CreateStatusHistoryWindow();
         return form;
     }
 
-    QByteArray Bytes() const
-    {
-        QFile f(settings);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Bytes() const { return home.SettingsBytes(); }
 
     QString LangId() const
     {
-        return platform::IniFile(settings).ReadString(QStringLiteral("Config"), QStringLiteral("LangId"),
+        return platform::IniFile(home.SettingsPath()).ReadString(QStringLiteral("Config"), QStringLiteral("LangId"),
                                                       QStringLiteral("<missing>"));
     }
 
@@ -97,11 +78,7 @@ protected:
         return item ? item->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
     }
 
-    QTemporaryDir tmp;
-    QString settings;
-
-private:
-    QByteArray oldHome_;
+    velortest::TempHome home;
 };
 
 TEST_F(LanguageSwitch, FromTheMenuItAnnouncesStoresAndRetitlesEverything)
@@ -218,7 +195,7 @@ TEST_F(LanguageSwitch, TheSelectedSeriesIsRedrawnOnlyWhenThereIsAnArchive)
 TEST_F(LanguageSwitch, TheReportResourceOfTheLanguageIsLoadedWhenItExists)
 {
     auto form = Start("LangId=Rus\r\n");
-    form->DataDir = tmp.path() + QStringLiteral("/data/");
+    form->DataDir = home.Path() + QStringLiteral("/data/");
     ASSERT_TRUE(QDir().mkpath(form->DataDir + QStringLiteral("Language")));
     QFile english(form->DataDir + QStringLiteral("Language/English.frc"));
     ASSERT_TRUE(english.open(QIODevice::WriteOnly));

@@ -4,23 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/QtTestApplication.h"
+#include "common/TempHome.h"
 
 #include "mainwindow/Formmain.h"
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
+#include "platform/widgets/ChartWidget.h"
 #include "platform/widgets/StatusBar.h"
+#include "platform/widgets/StringGridView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -36,29 +41,28 @@ void processEvents(int ms = 50)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Waits until the condition holds or ten seconds have passed: window-state
+// changes and the coalesced layout run on timers, which a loaded machine
+// may deliver late.
+template <typename Condition>
+bool processEventsUntil(Condition condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    processEvents(); // let any follow-up layout run
+    return condition();
+}
+
 class WiredWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(tmp.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"))));
-        settings = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT/VELOR41TFT.ini"));
-        platform::LangIndex = 1;
-    }
-    void TearDown() override
-    {
-        form.reset();
-        qputenv("HOME", oldHome_);
-    }
+    void SetUp() override { platform::LangIndex = 1; }
+    void TearDown() override { form.reset(); }
 
     void Start(const QByteArray &formMain = QByteArray())
     {
-        QFile ini(settings);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Config]\r\nLangId=Eng\r\n[FormMain]\r\n" + formMain);
-        ini.close();
+        home.WriteSettings("[Config]\r\nLangId=Eng\r\n[FormMain]\r\n" + formMain);
         form = std::make_unique<TForm1>();
         form->FormCreate();
         form->CreateStatusHistoryWindow();
@@ -75,16 +79,12 @@ protected:
 
     QString Value(const char *section, const char *key) const
     {
-        return platform::IniFile(settings).ReadString(QLatin1String(section), QLatin1String(key),
-                                                      QStringLiteral("<missing>"));
+        return platform::IniFile(home.SettingsPath())
+            .ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<missing>"));
     }
 
-    QTemporaryDir tmp;
-    QString settings;
+    velortest::TempHome home;
     std::unique_ptr<TForm1> form;
-
-private:
-    QByteArray oldHome_;
 };
 
 // Every control in the place the layout gives it for this client size.
@@ -101,10 +101,8 @@ void ExpectLayoutOf(TForm1 &form)
     EXPECT_EQ(form.StatusBar1->geometry(), QRect(0, ch - 20, cw, 20));
 
     // The eleven columns fill table 1's client width less a pixel each.
-    const auto *grid = qobject_cast<QFrame *>(form.StringGrid1);
-    ASSERT_NE(grid, nullptr);
     const int *cols = form.LastLayout.Table1ColWidths;
-    EXPECT_EQ(std::accumulate(cols, cols + 11, 0), t1 - 2 * grid->frameWidth() - 11);
+    EXPECT_EQ(std::accumulate(cols, cols + 11, 0), t1 - 2 * form.StringGrid1->frameWidth() - 11);
 
     const int left2 = t1 + 4;
     const int w2 = cw - t1 - 4;
@@ -186,14 +184,17 @@ TEST_F(WiredWindow, MaximisingAndRestoringKeepTheShareOfTable1)
     ASSERT_NEAR(share, 0.4f, 0.01f);
 
     form->showMaximized();
-    processEvents(200);
-    ASSERT_TRUE(form->isMaximized());
-    const int cw = form->Client->width();
-    EXPECT_EQ(form->StringGrid1->width(), int(float(cw) * share + 0.5f));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return form->isMaximized() && form->Client->width() > 500
+               && form->StringGrid1->width() == int(float(form->Client->width()) * share + 0.5f);
+    })) << "table 1 " << form->StringGrid1->width() << " of " << form->Client->width();
     ExpectLayoutOf(*form);
 
     form->showNormal();
-    processEvents(200);
+    processEventsUntil([&] {
+        return !form->isMaximized() && form->Client->width() <= 500
+               && std::abs(float(form->StringGrid1->width()) / float(form->Client->width()) - share) < 0.01f;
+    });
     EXPECT_NEAR(float(form->StringGrid1->width()) / float(form->Client->width()), share, 0.01f);
     ExpectLayoutOf(*form);
 }
@@ -202,7 +203,10 @@ TEST_F(WiredWindow, AMaximisedStartGivesTable1ItsShareOfTheMaximisedWidth)
 {
     Start("Maximized=1\r\nWidth=500\r\nHeight=400\r\nTable1Width=500000\r\n");
     form->show();
-    processEvents(200);
+    processEventsUntil([&] {
+        return form->isMaximized() && form->Client->width() > 500
+               && form->StringGrid1->width() == (form->Client->width() + 1) / 2;
+    });
     ASSERT_TRUE(form->isMaximized());
     ASSERT_GT(form->Client->width(), 500);
     EXPECT_EQ(form->StringGrid1->width(), (form->Client->width() + 1) / 2);
@@ -212,10 +216,7 @@ TEST_F(WiredWindow, AMaximisedStartGivesTable1ItsShareOfTheMaximisedWidth)
 TEST_F(WiredWindow, StatusTextsReachThePanelsAndTheHistoryOnceItExists)
 {
     // Before the history window exists: the panel only, and no failure.
-    QFile ini(settings);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Config]\r\nLangId=Eng\r\n");
-    ini.close();
+    home.WriteSettings("[Config]\r\nLangId=Eng\r\n");
     form = std::make_unique<TForm1>();
     form->FormCreate();
     form->SetStatusBarGeneral(QStringLiteral("before"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/QtTestApplication.h"
+#include "common/TempHome.h"
 
 #include "archive/SeriesStats.h"
 #include "mainwindow/Formmain.h"
@@ -22,39 +23,22 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-// The main window over a table 1 of our own: a refill puts the table back
-// to its first row, as a real refill does; the calls are traced in order.
+// The main window with the refills it asks for traced in order (the
+// refills themselves are the tables' own, checked with the real tables in
+// test_project_window.cpp).
 class WatchedForm : public TForm1 {
 public:
     int row = 45;
-    int top = 40;
     QStringList trace;
 
     int Table1Row() override { return row; }
-    int Table1TopRow() override { return top; }
-    void SetTable1Row(int r) override
-    {
-        trace << QStringLiteral("row %1").arg(r);
-        row = r;
-    }
-    void SetTable1TopRow(int r) override
-    {
-        trace << QStringLiteral("top %1").arg(r);
-        top = r;
-    }
     void SetTable1UnitCell(const QString &text) override { trace << QStringLiteral("unit ") + text; }
-    void DataTable1Fill() override
-    {
-        trace << QStringLiteral("table1");
-        row = 2;
-        top = 2;
-    }
+    void RefillTables() override { trace << QStringLiteral("refill"); }
     void DataTable2Fill(int ordinal) override { trace << QStringLiteral("table2 %1").arg(ordinal); }
 };
 
@@ -82,15 +66,7 @@ class Options : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(tmp.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"))));
-        settings = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT/VELOR41TFT.ini"));
-        QFile ini(settings);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Config]\r\nLangId=Eng\r\n");
-        ini.close();
+        home.WriteSettings("[Config]\r\nLangId=Eng\r\n");
         form = std::make_unique<WatchedForm>();
         form->FormCreate();
         form->trace.clear();
@@ -98,32 +74,28 @@ protected:
     void TearDown() override
     {
         form.reset();
-        qputenv("HOME", oldHome_);
         archive::SetRejectionBand(archive::RejectionBand::Percent10);
     }
 
     QString Value(const char *key) const
     {
-        return platform::IniFile(settings).ReadString(QStringLiteral("Config"), QLatin1String(key),
-                                                      QStringLiteral("<missing>"));
+        return platform::IniFile(home.SettingsPath())
+            .ReadString(QStringLiteral("Config"), QLatin1String(key), QStringLiteral("<missing>"));
     }
     void SetValue(const char *key, const char *value)
     {
-        platform::IniFile(settings).WriteString(QStringLiteral("Config"), QLatin1String(key), QLatin1String(value));
+        platform::IniFile(home.SettingsPath())
+            .WriteString(QStringLiteral("Config"), QLatin1String(key), QLatin1String(value));
     }
     QAction *Item(const char *name) const { return form->findChild<QAction *>(QLatin1String(name)); }
 
-    QTemporaryDir tmp;
-    QString settings;
+    velortest::TempHome home;
     std::unique_ptr<WatchedForm> form;
-
-private:
-    QByteArray oldHome_;
 };
 
-// The table refill keeps table 1 where it was: the remembered top row
-// first, then the remembered current row.
-TEST_F(Options, StrengthUnitAndBandRefillBothTablesAndKeepTable1sPosition)
+// A new strength unit or band refills both tables once, after the unit
+// cell and the stored key.
+TEST_F(Options, StrengthUnitAndBandRefillBothTables)
 {
     struct Case {
         const char *item;   // menu item chosen
@@ -141,15 +113,12 @@ TEST_F(Options, StrengthUnitAndBandRefillBothTablesAndKeepTable1sPosition)
     };
     for (const Case &c : cases) {
         form->trace.clear();
-        form->row = 45;
-        form->top = 40;
         Item(c.item)->trigger();
 
         QStringList expected;
         if (c.unit)
             expected << QStringLiteral("unit ") + QLatin1String(c.unit);
-        expected << QStringLiteral("table1") << QStringLiteral("table2 43") << QStringLiteral("top 40")
-                 << QStringLiteral("row 45");
+        expected << QStringLiteral("refill");
         EXPECT_EQ(form->trace, expected) << c.item;
         EXPECT_EQ(Value(c.key), QLatin1String(c.value)) << c.item;
         EXPECT_TRUE(((*form).*c.checked)->isChecked()) << c.item;
@@ -196,7 +165,7 @@ TEST_F(Options, ChoosingTheCheckedOptionAgainWritesItAgainAndStaysChecked)
     EXPECT_FALSE(form->Akgm->isChecked());
     EXPECT_TRUE(Item("itmMPa")->isChecked());
     EXPECT_TRUE(form->RadioButtonMPa->isChecked());
-    EXPECT_TRUE(form->trace.contains(QStringLiteral("table1")));
+    EXPECT_TRUE(form->trace.contains(QStringLiteral("refill")));
 
     // The same through the action itself, which toggles before its handler.
     form->AMPa->trigger();
@@ -218,7 +187,7 @@ TEST_F(Options, RadioButtonsRunTheirActionOnlyWhenTheyBecomeChecked)
 
     // The other one runs the handler once; menu and buttons follow.
     form->RadioButtonReject20->click();
-    EXPECT_EQ(form->trace.count(QStringLiteral("table1")), 1);
+    EXPECT_EQ(form->trace.count(QStringLiteral("refill")), 1);
     EXPECT_EQ(Value("Rejection"), QStringLiteral("20"));
     EXPECT_TRUE(form->ARejection20->isChecked());
     EXPECT_FALSE(form->ARejection10->isChecked());
@@ -229,7 +198,7 @@ TEST_F(Options, RadioButtonsRunTheirActionOnlyWhenTheyBecomeChecked)
     // A change from the menu moves the buttons without running them again.
     form->trace.clear();
     Item("itmKG")->trigger();
-    EXPECT_EQ(form->trace.count(QStringLiteral("table1")), 1);
+    EXPECT_EQ(form->trace.count(QStringLiteral("refill")), 1);
     EXPECT_TRUE(form->RadioButtonKgf->isChecked());
     EXPECT_FALSE(form->RadioButtonMPa->isChecked());
     EXPECT_EQ(form->RadioButtonKgf->text(), QStringLiteral("kgs/sm2"));
@@ -259,7 +228,7 @@ TEST_F(Options, ClockSwitchTogglesItsImageAndKey)
 TEST_F(Options, AFailedWriteKeepsTheNewCheckStatesButSkipsTheRefill)
 {
     MessageAnswerer answers;
-    form->SettingsIni = std::make_unique<platform::IniFile>(tmp.filePath(QStringLiteral("no/such/folder/x.ini")));
+    form->SettingsIni = std::make_unique<platform::IniFile>(home.FilePath(QStringLiteral("no/such/folder/x.ini")));
     form->Akgm->trigger();
     EXPECT_EQ(answers.messages, QStringList({QStringLiteral("exception in AkgmExecute()")}));
     EXPECT_TRUE(form->Akgm->isChecked());

@@ -152,7 +152,8 @@ TEST_F(StartupTest, AWantedSaveThatDoesNotHappenKeepsTheWindowOpen)
     form.show();
     form.DataChanged = true;
 
-    // Yes: the save does not happen, so nothing is closed or written.
+    // Yes: with no series there is nothing to save ("No Data"), so nothing
+    // is closed or written.
     answers.button = QMessageBox::Yes;
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
@@ -160,15 +161,16 @@ TEST_F(StartupTest, AWantedSaveThatDoesNotHappenKeepsTheWindowOpen)
     // File > Exit asks the same question.
     form.AExit->trigger();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("Data changed. Save to file?"),
-                                             QStringLiteral("Data changed. Save to file?")}));
+    EXPECT_EQ(answers.messages,
+              QStringList({QStringLiteral("Data changed. Save to file?"), QStringLiteral("No Data"),
+                           QStringLiteral("Data changed. Save to file?"), QStringLiteral("No Data")}));
     EXPECT_EQ(Bytes(settings), before);
 
     // No: the program ends and writes its window keys.
     answers.button = QMessageBox::No;
     form.AExit->trigger();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(answers.messages.size(), 3);
+    EXPECT_EQ(answers.messages.size(), 5);
     EXPECT_EQ(Value(settings, "FormMain", "Width"), QStringLiteral("394"));
     EXPECT_EQ(Value(settings, "FormMain", "Maximized"), QStringLiteral("0"));
     EXPECT_FALSE(form.SettingsIni); // released by the shutdown

@@ -1,0 +1,345 @@
+// The main window's side of the device link: the USB log, the named events,
+// the worker thread and the hot-plug monitor at start-up and shutdown; the
+// worker's reports on the status bar and the tables; and the device
+// commands of the Instrument menu (read the archive, the editors, the
+// screenshot window, set the clock).
+//
+// Every report of the worker arrives here as a queued call on the window
+// thread. The archive read does not wait: the command asks for the read
+// and returns, ArchiveReadBusy stays set until the worker gives the read's
+// outcome (every request gets exactly one), and only a read that succeeded
+// replaces the archive.
+
+#include "mainwindow/Formmain.h"
+
+#include "archive/ArchiveStore.h"
+#include "device/DeviceState.h"
+#include "device/SyncEvents.h"
+#include "device/UsbLog.h"
+#include "device/Usbthread.h"
+#include "mainwindow/Messages.h"
+#include "platform/IniFile.h"
+#include "platform/Language.h"
+#include "platform/UdevMonitor.h"
+#include "platform/widgets/StatusBar.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+
+// UI texts of the device commands.
+constexpr int TextReadingData = 81;          // "Reading data from the device"
+constexpr int TextNotConnected = 104;        // "The device is not connected"
+constexpr int TextMaterialsUnsupported = 105; // "Editing of material parameters is not supported by the device"
+constexpr int TextObjectsUnsupported = 106;  // "Editing the names of objects is not supported by the device"
+constexpr int TextScreenshotUnsupported = 107; // "Reading screenshots is not supported by the device"
+constexpr int TextClockUnsupported = 108;    // "Time synchronization is not supported by the device"
+
+// Without an instrument the editors and the screenshot window still open,
+// for work with files, after the not-connected text has been seen.
+constexpr unsigned long NotConnectedPauseMs = 1000;
+
+// Status panel 2 after the instrument has left.
+const QString BlankPanel2 = QStringLiteral("      ");
+
+device::DeviceState &Shared()
+{
+    return *device::ProgramDeviceState();
+}
+
+QColor LampColour(device::Lamp lamp)
+{
+    switch (lamp) {
+    case device::Lamp::Red:
+        return platform::StatusBar::lampRed();
+    case device::Lamp::Green:
+        return platform::StatusBar::lampGreen();
+    case device::Lamp::Black:
+        return platform::StatusBar::lampBlack();
+    case device::Lamp::Gray:
+        break;
+    }
+    return platform::StatusBar::lampGray();
+}
+
+} // namespace
+
+void TForm1::DeviceThreadDeleter::operator()(device::USBThread *thread) const
+{
+    // Stops the worker and waits for it.
+    delete thread;
+}
+
+// ---- Start-up -----------------------------------------------------------------------
+
+void TForm1::LogBegin()
+{
+    // The worker reads the switch at a change of day; the reader is dropped
+    // (the last value kept) once the worker has ended, before the settings
+    // are released.
+    UsbLogFile = std::make_shared<device::UsbLog>(UsbLogPath, [this] {
+        return SettingsIni ? SettingsIni->ReadString(QStringLiteral("Debug"), QStringLiteral("LogUSB"),
+                                                     QStringLiteral("N"))
+                           : QStringLiteral("N");
+    });
+    UsbLogFile->LogBegin();
+}
+
+void TForm1::CreateSyncEvents()
+{
+    DeviceEvents = std::make_shared<device::SyncEvents>();
+    DeviceEvents->CreateSyncEvents();
+}
+
+void TForm1::StartDeviceThread()
+{
+    using device::USBThread;
+
+    USBThread::Setup setup;
+    setup.events = DeviceEvents ? DeviceEvents : std::make_shared<device::SyncEvents>();
+    setup.state = device::ProgramDeviceState();
+    if (const std::shared_ptr<device::UsbLog> log = UsbLogFile)
+        setup.usbLog = [log](const QString &line) { log->LogUSBWrite(line); };
+    // The worker stops before this window goes, so it may read the switch.
+    setup.autoClockSync = [this] { return ClockSynchroAutoOn.load(); };
+    DeviceThread.reset(new USBThread(std::move(setup)));
+    USBThread *worker = DeviceThread.get();
+
+    connect(worker, &USBThread::generalText, this, [this](const QString &text) { SetStatusBarGeneral(text); });
+    connect(worker, &USBThread::linkText, this, [this](const QString &text) { SetStatusBarLink(text); });
+    connect(worker, &USBThread::historyText, this, [this](const QString &text) { SetStatusHistory(text); });
+    connect(worker, &USBThread::usbErrorText, this, [this](const QString &text) { PrintErrorToStatusBar(text); });
+    connect(worker, &USBThread::linkPanelText, this, [this](const QString &text) {
+        if (StatusBar1)
+            StatusBar1->setPanelText(1, text);
+    });
+    connect(worker, &USBThread::progressStarted, this, [this](int maximum) {
+        if (StatusBar1)
+            StatusBar1->startProgress(maximum);
+    });
+    connect(worker, &USBThread::progressStepped, this, [this](int position) {
+        if (StatusBar1)
+            StatusBar1->setProgressPosition(position);
+    });
+    connect(worker, &USBThread::progressHidden, this, [this] {
+        if (StatusBar1)
+            StatusBar1->hideProgress();
+    });
+    connect(worker, &USBThread::lampChanged, this, [this](device::Lamp lamp) { LampOn(LampColour(lamp)); });
+    connect(worker, &USBThread::deviceArrived, this, [this] {
+        if (StatusBar1)
+            StatusBar1->setUsbVisible(true);
+    });
+    connect(worker, &USBThread::deviceRemoved, this, [this] {
+        if (StatusBar1)
+            StatusBar1->setUsbVisible(false);
+        SetStatusBarGeneral(UiText(device::UiInstrumentDisconnected));
+        if (StatusBar1)
+            StatusBar1->setPanelText(2, BlankPanel2);
+    });
+    connect(worker, &USBThread::instrumentNamed, this, [this](const QString &name) {
+        SetStatusBarGeneral(
+            device::InstrumentConnectedText(name, UiText(device::UiInstrumentConnected), platform::LangIndex));
+    });
+    connect(worker, &USBThread::archiveReadFinished, this,
+            [this](const device::ArchiveReadResult &result) { ArchiveReadDone(result); });
+    worker->start();
+
+    // Every USB device added or removed asks for a connection check; the
+    // worker compares the bus with what it knows. Without udev the
+    // instrument is still found at start and when it is used.
+    if (!DeviceMonitor) {
+        DeviceMonitor = new platform::UdevMonitor(this);
+        connect(DeviceMonitor, &platform::UdevMonitor::usbDeviceChanged, this, [this] { RequestDeviceCheck(); });
+        DeviceMonitor->start();
+    }
+}
+
+void TForm1::RequestDeviceCheck()
+{
+    if (DeviceThread)
+        DeviceThread->requestDeviceCheck();
+    else if (DeviceEvents)
+        DeviceEvents->set(device::SyncEvent::CheckDeviceConnect);
+}
+
+// ---- Shutdown -----------------------------------------------------------------------
+
+void TForm1::RequestDeviceThreadStop()
+{
+    if (DeviceThread)
+        DeviceThread->requestStop();
+    else if (DeviceEvents)
+        DeviceEvents->set(device::SyncEvent::TerminateEvent);
+}
+
+bool TForm1::WaitForDeviceThread(int milliseconds)
+{
+    bool ended = true;
+    if (DeviceThread) {
+        ended = DeviceThread->wait(QDeadlineTimer(milliseconds));
+        if (!ended) {
+            // Still inside a transfer: the worker keeps its own references
+            // to all it uses, so it is left running, never deleted under
+            // itself; the process ends at once after the close.
+            (void)DeviceThread.release();
+        }
+    }
+    // The settings go next: the log keeps the switch's last value for the
+    // library's unload at the end.
+    if (UsbLogFile)
+        UsbLogFile->setSwitchReader({});
+    return ended;
+}
+
+void TForm1::CloseSyncEvents()
+{
+    if (DeviceEvents)
+        DeviceEvents->CloseSyncEvents();
+}
+
+// ---- Shared state -------------------------------------------------------------------
+
+void TForm1::SetDeviceGeneration(quint32 generation)
+{
+    Shared().DeviceGeneration = generation;
+}
+
+void TForm1::ResetSyncEvents()
+{
+    if (DeviceThread)
+        DeviceThread->ResetSyncEvents();
+    else if (DeviceEvents)
+        DeviceEvents->resetRequestEvents();
+}
+
+// ---- The archive read -------------------------------------------------------------------
+
+void TForm1::AGaugeReadExecute(QObject *)
+{
+    Guarded("AGaugeReadExecute", [&] {
+        // One read at a time: a second request while one is on its way is
+        // ignored; the first one's end clears the flag.
+        if (ArchiveReadBusy)
+            return;
+        if (DataChanged)
+            SaveRequest(); // the read goes on whatever the answer
+        if (ArchiveReadBusy)
+            return; // a read was started while the question was open
+        if (!Shared().isConnected()) {
+            SetStatusBarGeneral(UiText(TextNotConnected));
+            return;
+        }
+        if (!DeviceThread || !DeviceThread->requestArchiveRead())
+            return;
+        ArchiveReadBusy = true;
+        SetStatusBarGeneral(UiText(TextReadingData));
+    });
+}
+
+void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
+{
+    ArchiveReadBusy = false;
+    // "No Data", a failed open, a link error, an unplug or a dropped request:
+    // the archive, its comments, the tables and the project stay as they were.
+    if (result.outcome != device::ArchiveReadOutcome::Read || !result.store)
+        return;
+    // A comment still waiting for its timer lands under the series it was
+    // typed for, before that series goes.
+    try {
+        FlushPendingComment();
+    } catch (...) {
+    }
+    archive::Archive = *result.store;
+    DataChanged = true;
+    ProjectPath.clear();
+    CommentPath.clear();
+    // A failure while the tables are refilled is dropped without a message.
+    try {
+        DataTable1Fill();
+        DataTable2Fill(0);
+    } catch (...) {
+    }
+    try {
+        NewApplicationTitle();
+    } catch (...) {
+    }
+}
+
+// ---- The clock --------------------------------------------------------------------------
+
+void TForm1::AClockSynchroExecute(QObject *)
+{
+    Guarded("AClockSynchroExecute", [&] {
+        const device::DeviceState &state = Shared();
+        if (!state.isConnected())
+            SetStatusBarGeneral(UiText(TextNotConnected));
+        else if (state.DeviceGeneration.load() == device::kGenerationOld)
+            SetStatusBarGeneral(UiText(TextClockUnsupported));
+        else if (DeviceThread)
+            DeviceThread->requestClockSync(); // reported in the status history only
+    });
+}
+
+// ---- The editors and the screenshot window ----------------------------------------------
+// Their windows come later; the commands already make their checks.
+
+void TForm1::AMaterialEditExecute(QObject *)
+{
+    Guarded("AMaterialEditExecute", [&] {
+        // An open material editor gets the focus instead of a second one:
+        //   if (MaterialsWindowOpen) { bring it forward; return; }
+        const device::DeviceState &state = Shared();
+        if (!state.isConnected()) {
+            SetStatusBarGeneral(UiText(TextNotConnected));
+            QThread::msleep(NotConnectedPauseMs);
+        } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
+            SetStatusBarGeneral(UiText(TextMaterialsUnsupported));
+            return;
+        }
+        // The material editor opens here (it reads the instrument's table
+        // itself when one is connected), then UiText(82) "The window for
+        // working with material names is open".
+    });
+}
+
+void TForm1::AObjectEditExecute(QObject *)
+{
+    Guarded("AObjectEditExecute", [&] {
+        // An open object-name editor gets the focus instead of a second one:
+        //   if (ObjectsWindowOpen) { bring it forward; return; }
+        const device::DeviceState &state = Shared();
+        if (!state.isConnected()) {
+            SetStatusBarGeneral(UiText(TextNotConnected));
+            QThread::msleep(NotConnectedPauseMs);
+        } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
+            SetStatusBarGeneral(UiText(TextObjectsUnsupported));
+            return;
+        }
+        // The object-name editor opens here, then UiText(83) "The window for
+        // working with object names is open".
+    });
+}
+
+void TForm1::AScreenshotExecute(QObject *)
+{
+    Guarded("AScreenshotExecute", [&] {
+        // An open screenshot window gets the focus and reads a new picture:
+        //   if (ScreenshotWindowOpen) { bring it forward; read; return; }
+        const device::DeviceState &state = Shared();
+        // A busy worker refuses the window silently.
+        if (!state.isIdle())
+            return;
+        if (!state.isConnected()) {
+            SetStatusBarGeneral(UiText(TextNotConnected));
+            QThread::msleep(NotConnectedPauseMs);
+        } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
+            SetStatusBarGeneral(UiText(TextScreenshotUnsupported));
+            return;
+        }
+        // UiText(84) "Opening the window of screenshots of the device
+        // screen", then the screenshot window opens here (a fresh
+        // ScreenImage for every read it asks for).
+    });
+}

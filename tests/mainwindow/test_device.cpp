@@ -1,0 +1,470 @@
+// The main window's device link in this process (offscreen), with the real
+// worker thread talking to the simulated instrument: the instrument's name
+// and its removal on the status bar, the archive read into the tables,
+// reads that fail leaving the archive, the project and the tables exactly
+// as they were, one read at a time, and the refusals of the device
+// commands.
+
+#include <gtest/gtest.h>
+
+#include "archive/ArchiveStore.h"
+#include "archive/ProjectFile.h"
+#include "common/TempHome.h"
+#include "device/DeviceState.h"
+#include "device/SimControl.h"
+#include "device/Usbthread.h"
+#include "mainwindow/Formmain.h"
+#include "mainwindow/Status.h"
+#include "platform/Language.h"
+#include "platform/UdevMonitor.h"
+#include "platform/widgets/StatusBar.h"
+#include "platform/widgets/StringGridView.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString NotConnected = QStringLiteral("The device is not connected");
+const QString InstrumentNamed = QStringLiteral("\"VELOR-4.1TFT\" is connected to the USB port");
+const QString Disconnected = QStringLiteral("Instrument disconnected from USB port");
+
+// The application, and the simulated instrument in place of libusb: loaded
+// from the build tree before anything asks for the library by its soname,
+// so that the program's own load finds it already there.
+class DeviceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_mainwindow_device";
+        static char *argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+        app_->setQuitOnLastWindowClosed(false);
+        const QString simulator =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/lib/libusb-0.1.so.4"));
+        simulatorHandle = dlopen(QFile::encodeName(simulator).constData(), RTLD_NOW | RTLD_GLOBAL);
+        if (!simulatorHandle)
+            simulatorError = dlerror();
+    }
+
+    static inline void *simulatorHandle = nullptr;
+    static inline std::string simulatorError;
+
+private:
+    QApplication *app_ = nullptr;
+};
+const auto *const deviceEnvironment = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
+
+bool PumpUntil(const std::function<bool()> &done, int milliseconds = 30000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QByteArray ArchiveBytes()
+{
+    return QByteArray(reinterpret_cast<const char *>(&archive::Archive), qsizetype(sizeof(archive::ArchiveStore)));
+}
+
+// Answers the save question of a read over unsaved data with No, and
+// remembers every question.
+class DialogAnswerer {
+public:
+    DialogAnswerer()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                QAbstractButton *no = box->button(QMessageBox::No);
+                (no ? no : box->buttons().front())->click();
+            }
+        });
+        timer_.start();
+    }
+    QStringList messages;
+
+private:
+    QTimer timer_;
+};
+
+class DeviceWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DeviceEnvironment::simulatorHandle) << DeviceEnvironment::simulatorError;
+        ASSERT_TRUE(sim.load()) << sim.error().toStdString();
+        ASSERT_TRUE(sim.path().contains(QLatin1String("/sim/lib/"))) << sim.path().toStdString();
+        // A previous close in this process may have asked the event loop to
+        // end; one round of the loop clears that.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        platform::LangIndex = 1;
+        home.WriteSettings("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
+        Close();
+    }
+    void TearDown() override { form.reset(); }
+
+    // No window, the instrument and the program's shared state as at the
+    // program's start (the shared state outlives a window).
+    void Close()
+    {
+        form.reset();
+        sim.reset();
+        const auto state = device::ProgramDeviceState();
+        state->DeviceConnected = 0;
+        state->DeviceGeneration = device::kGenerationNone;
+        std::memset(static_cast<void *>(&archive::Archive), 0, sizeof(archive::Archive));
+    }
+
+    // The window as the program makes it, the instrument configured first.
+    void Start(const char *simSettings)
+    {
+        ASSERT_EQ(sim.configure(simSettings), 0);
+        form = std::make_unique<TForm1>();
+        form->FormCreate();
+        form->CreateStatusHistoryWindow();
+    }
+    void StartConnected(const char *simSettings)
+    {
+        Start(simSettings);
+        ASSERT_TRUE(WaitForPanel(0, QStringLiteral("is connected to the USB port"))) << Panel(0).toStdString();
+        ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+    }
+
+    QString Panel(int panel) const { return form->StatusBar1->panelText(panel); }
+    bool WaitForPanel(int panel, const QString &part)
+    {
+        return PumpUntil([&] { return Panel(panel).contains(part); });
+    }
+    // The history lines without their time stamps.
+    QStringList History() const
+    {
+        QStringList lines = form->frmStatus->Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.mid(line.indexOf(QLatin1String(": ")) + 2);
+        return lines;
+    }
+    // The archive read from the Instrument menu, to its end.
+    void Read()
+    {
+        form->AGaugeRead->trigger();
+        EXPECT_TRUE(form->ArchiveReadBusy) << Panel(0).toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; })) << History().join(u'\n').toStdString();
+        QCoreApplication::processEvents();
+    }
+    QStringList Table1() const
+    {
+        QStringList cells;
+        const platform::StringGridModel &model = form->StringGrid1->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            cells << model.rowTexts(row).join(u'|');
+        return cells;
+    }
+
+    velortest::TempHome home;
+    DialogAnswerer answers;
+    SimControl sim;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace
+
+TEST_F(DeviceWindowTest, TheInstrumentIsNamedOnArrivalAndAnnouncedOnRemoval)
+{
+    StartConnected("version=vlr 4.1TFT");
+    EXPECT_EQ(Panel(0), InstrumentNamed);
+    EXPECT_FALSE(form->StatusBar1->usbImage()->isHidden());
+    EXPECT_TRUE(History().contains(InstrumentNamed));
+
+    // Another device added changes nothing on the bus as the window knows it.
+    form->DeviceMonitor->handleAction("add");
+    ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(History().count(InstrumentNamed), 1);
+
+    // Unplugged: the udev notice asks for the check.
+    sim.unplug();
+    form->DeviceMonitor->handleAction("remove");
+    ASSERT_TRUE(WaitForPanel(0, Disconnected)) << Panel(0).toStdString();
+    EXPECT_TRUE(form->StatusBar1->usbImage()->isHidden());
+    EXPECT_EQ(Panel(2), QStringLiteral("      "));
+    EXPECT_EQ(device::ProgramDeviceState()->DeviceConnected.load(), 0);
+    EXPECT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationNone);
+
+    // Plugged in again.
+    sim.replug();
+    form->DeviceMonitor->handleAction("add");
+    ASSERT_TRUE(WaitForPanel(0, InstrumentNamed)) << Panel(0).toStdString();
+    EXPECT_FALSE(form->StatusBar1->usbImage()->isHidden());
+    EXPECT_EQ(History().count(InstrumentNamed), 2);
+}
+
+TEST_F(DeviceWindowTest, TheUsbLogIsKeptInTheDocumentsFolderOnlyWhenSwitchedOn)
+{
+    for (const char *logSwitch : {"Yes", "N"}) {
+        SCOPED_TRACE(logSwitch);
+        const QString log = home.DocDir() + QStringLiteral("/LogUSB.log");
+        QFile::remove(log);
+        home.WriteSettings(QByteArray("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n[Debug]\r\nLogUSB=") + logSwitch +
+                           "\r\n");
+        StartConnected("version=vlr 4.1TFT");
+        EXPECT_EQ(form->UsbLogPath, log);
+        QFile file(log);
+        if (QByteArray(logSwitch) == "Yes") {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            EXPECT_TRUE(text.startsWith("\r\n========== ")) << text.left(100).toStdString();
+            EXPECT_TRUE(text.contains(" LibUsb loaded!")) << text.toStdString();
+            EXPECT_TRUE(text.contains(" Device found!\r\n"));
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+        Close();
+    }
+}
+
+TEST_F(DeviceWindowTest, TheReadArchiveReplacesTheArchiveAndFillsTheTables)
+{
+    StartConnected("version=vlr 4.1TFT; records=6");
+    form->ProjectPath = home.FilePath(QStringLiteral("old.velor"));
+    form->CommentPath = home.FilePath(QStringLiteral("Comment.ini"));
+    form->DataChanged = false;
+
+    Read();
+    ASSERT_EQ(archive::Archive.RecordCount, 6u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive.Index), int(archive::kIndexBytes)),
+              sim.index());
+    for (std::uint32_t ordinal = 0; ordinal < 6; ++ordinal) {
+        const std::uint32_t slot = archive::RecordSlotByOrdinal(archive::Archive, ordinal);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive.Data[slot]), 8000),
+                  sim.record(int(ordinal)))
+            << ordinal;
+    }
+    EXPECT_TRUE(form->DataChanged);
+    EXPECT_TRUE(form->ProjectPath.isEmpty());
+    EXPECT_TRUE(form->CommentPath.isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("VELOR-3.9/4.1 *"));
+    EXPECT_EQ(form->StringGrid1->model().rowCount(), 2 + 6);
+    EXPECT_EQ(Panel(1), QStringLiteral("Data readed (6)"));
+    EXPECT_TRUE(form->StatusBar1->progressBar()->isHidden());
+
+    // The texts in the order they came.
+    QStringList texts = History();
+    texts.erase(texts.begin(), texts.begin() + texts.indexOf(QStringLiteral("Reading data from the device")));
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Reading data from the device"),
+                                  QStringLiteral("Reading parameters..."), QStringLiteral("Param readed"),
+                                  QStringLiteral("Reading Data..."), QStringLiteral("Data readed (6)")}));
+}
+
+TEST_F(DeviceWindowTest, AFailedReadLeavesArchiveProjectAndTablesAsTheyWere)
+{
+    struct Case {
+        const char *name;
+        // The fault, given the number of transfers of a whole read.
+        std::function<std::string(int)> fault;
+        // What the history shows of the read's end.
+        const char *endText;
+    };
+    const Case cases[] = {
+        {"no data", [](int) { return std::string("records=0"); }, "No Data"},
+        {"time-out half-way", [](int transfers) { return "timeout_at=" + std::to_string(transfers / 2); },
+         "USB connection error. Turn off the device, restart the program"},
+        {"unplugged half-way", [](int transfers) { return "unplug_at=" + std::to_string(transfers / 2); },
+         "USB connection error. Turn off the device, restart the program"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartConnected("version=vlr 4.1TFT; records=8");
+        ASSERT_EQ(sim.configure("records=8"), 0); // counts the transfers of one read
+        Read();
+        ASSERT_EQ(archive::Archive.RecordCount, 8u);
+        const int transfers = sim.stat("transfers");
+        ASSERT_GT(transfers, 16);
+
+        form->ProjectPath = home.FilePath(QStringLiteral("kept.velor"));
+        form->CommentPath = home.FilePath(QStringLiteral("Comment.ini"));
+        form->DataChanged = false;
+        form->NewApplicationTitle();
+        const QByteArray archiveBefore = ArchiveBytes();
+        const QStringList tableBefore = Table1();
+        const QString titleBefore = form->windowTitle();
+
+        ASSERT_EQ(sim.configure(c.fault(transfers).c_str()), 0);
+        Read();
+        EXPECT_TRUE(History().contains(QString::fromUtf8(c.endText)));
+        // The faults strike half-way through the series.
+        if (std::string(c.endText) != "No Data") {
+            EXPECT_EQ(History().count(QStringLiteral("Reading Data...")), 2);
+        }
+        EXPECT_FALSE(form->ArchiveReadBusy);
+        EXPECT_TRUE(ArchiveBytes() == archiveBefore);
+        EXPECT_EQ(Table1(), tableBefore);
+        EXPECT_EQ(form->ProjectPath, home.FilePath(QStringLiteral("kept.velor")));
+        EXPECT_EQ(form->CommentPath, home.FilePath(QStringLiteral("Comment.ini")));
+        EXPECT_FALSE(form->DataChanged);
+        EXPECT_EQ(form->windowTitle(), titleBefore);
+        Close();
+    }
+}
+
+TEST_F(DeviceWindowTest, ASecondReadWhileOneIsOnItsWayIsIgnored)
+{
+    StartConnected("version=vlr 4.1TFT; records=40");
+    form->AGaugeRead->trigger();
+    form->AGaugeRead->trigger(); // nothing between: the first has not begun
+    ASSERT_TRUE(form->ArchiveReadBusy);
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(History().count(QStringLiteral("Reading data from the device")), 1);
+    EXPECT_EQ(History().count(QStringLiteral("Reading parameters...")), 1);
+    EXPECT_EQ(archive::Archive.RecordCount, 40u);
+
+    // Once it has ended, the next read is served, after the question about
+    // the unsaved archive.
+    EXPECT_TRUE(answers.messages.isEmpty());
+    Read();
+    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("Data changed. Save to file?")}));
+    EXPECT_EQ(History().count(QStringLiteral("Reading parameters...")), 2);
+    EXPECT_EQ(History().count(QStringLiteral("Data readed (40)")), 2);
+}
+
+TEST_F(DeviceWindowTest, TheReadAndTheClockNeedAConnectedInstrumentOfTheNewerGeneration)
+{
+    // No instrument on the bus.
+    Start("present=0");
+    ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+    form->AGaugeRead->trigger();
+    EXPECT_FALSE(form->ArchiveReadBusy);
+    EXPECT_EQ(Panel(0), NotConnected);
+    form->SetStatusBarGeneral(QString());
+    form->AClockSynchro->trigger();
+    EXPECT_EQ(Panel(0), NotConnected);
+    Close();
+
+    // The older generation: the clock is refused, nothing is sent.
+    StartConnected("generation=1");
+    form->AClockSynchro->trigger();
+    EXPECT_EQ(Panel(0), QStringLiteral("Time synchronization is not supported by the device"));
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sim.stat("clock_sets"), 0);
+    Close();
+
+    // The newer generation: the clock is set, reported in the history only.
+    StartConnected("version=vlr 4.1TFT");
+    form->AClockSynchro->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return History().contains(QStringLiteral("Time synchronized")); }));
+    EXPECT_EQ(sim.stat("clock_sets"), 1);
+    EXPECT_EQ(Panel(0), InstrumentNamed);
+}
+
+TEST_F(DeviceWindowTest, TheEditorsAndTheScreenshotCommandCheckTheInstrument)
+{
+    struct Case {
+        QAction *TForm1::*action;
+        const char *olderGenerationText;
+    };
+    const Case cases[] = {
+        {&TForm1::AMaterialEdit, "Editing of material parameters is not supported by the device"},
+        {&TForm1::AObjectEdit, "Editing the names of objects is not supported by the device"},
+        {&TForm1::AScreenshot, "Reading screenshots is not supported by the device"},
+    };
+
+    // Without an instrument: the text, then a pause of a second before the
+    // window (for work with files) would open.
+    Start("present=0");
+    ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.olderGenerationText);
+        form->SetStatusBarGeneral(QString());
+        QElapsedTimer timer;
+        timer.start();
+        (form.get()->*c.action)->trigger();
+        EXPECT_GE(timer.elapsed(), 1000);
+        EXPECT_EQ(Panel(0), NotConnected);
+    }
+    Close();
+
+    // The older generation is refused with each command's own text.
+    StartConnected("generation=1");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.olderGenerationText);
+        (form.get()->*c.action)->trigger();
+        EXPECT_EQ(Panel(0), QLatin1String(c.olderGenerationText));
+    }
+}
+
+TEST_F(DeviceWindowTest, AProjectIsNotOpenedDuringAReadAndOnceOpenedCountsAsTheNewerGeneration)
+{
+    const QString file = home.FilePath(QStringLiteral("empty.velor"));
+    {
+        const auto store = std::make_unique<archive::ArchiveStore>();
+        ASSERT_EQ(archive::WriteProjectFile(file, *store, {}), archive::ProjectWriteStatus::Written);
+    }
+    form.reset();
+
+    // An older instrument: the clock is refused until a project is opened.
+    StartConnected("generation=1");
+    form->AClockSynchro->trigger();
+    EXPECT_EQ(Panel(0), QStringLiteral("Time synchronization is not supported by the device"));
+    form->CommandLine = QStringList{file};
+    form->CommandString();
+    EXPECT_EQ(form->ProjectPath, file);
+    EXPECT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationNew);
+    form->AClockSynchro->trigger();
+    EXPECT_NE(Panel(0), QStringLiteral("Time synchronization is not supported by the device"));
+    Close();
+
+    // During a read the project is not opened: the read's archive arrives.
+    StartConnected("version=vlr 4.1TFT; records=200");
+    form->AGaugeRead->trigger();
+    ASSERT_TRUE(form->ArchiveReadBusy);
+    form->CommandLine = QStringList{file};
+    form->CommandString();
+    EXPECT_TRUE(form->ProjectPath.isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
+    EXPECT_EQ(archive::Archive.RecordCount, 200u);
+    EXPECT_TRUE(form->DataChanged);
+}
+
+TEST_F(DeviceWindowTest, ClosingDuringAReadStopsTheWorkerWithinTheWait)
+{
+    StartConnected("version=vlr 4.1TFT; records=1024");
+    const QByteArray archiveBefore = ArchiveBytes();
+    form->AGaugeRead->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return History().contains(QStringLiteral("Reading Data...")); }));
+
+    EXPECT_TRUE(form->close());
+    // The worker ended within the wait: the settings were released and the
+    // worker object kept to the end.
+    EXPECT_FALSE(form->SettingsIni);
+    ASSERT_TRUE(form->DeviceThread);
+    EXPECT_TRUE(form->DeviceThread->isFinished());
+    // The read did not finish: the archive is as it was.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ArchiveBytes() == archiveBefore);
+}

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include "common/QtTestApplication.h"
+
+#include "platform/widgets/SkinManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using platform::SkinManager;
+
+namespace {
+
+QWidget *overlayOf(QWidget *window)
+{
+    return window->findChild<QWidget *>(QString::fromLatin1(SkinManager::BorderOverlayName),
+                                        Qt::FindDirectChildrenOnly);
+}
+
+// A small window with a few controls, shown on the offscreen screen.
+struct OpenWindow {
+    QWidget window;
+    QLineEdit *edit = new QLineEdit(QStringLiteral("text"), &window);
+    QPushButton *button = new QPushButton(QStringLiteral("OK"), &window);
+
+    OpenWindow()
+    {
+        window.setGeometry(50, 50, 240, 160);
+        edit->setGeometry(20, 20, 120, 24);
+        button->setGeometry(20, 60, 75, 25);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+class SkinManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plainWindow = QApplication::palette().color(QPalette::Window);
+        plainSheet = qApp->styleSheet();
+    }
+    void TearDown() override
+    {
+        // Every manager restores the application's look when it goes away.
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), plainWindow);
+        EXPECT_EQ(qApp->styleSheet(), plainSheet);
+    }
+    QColor plainWindow;
+    QString plainSheet;
+};
+
+} // namespace
+
+TEST(SkinNames, TenBuiltInSkinsUnderTheirStoredNamesInMenuOrder)
+{
+    const QStringList expected = {
+        "Acryl (internal)",         "Aluminium (internal)", "Blue Shadows (internal)", "Lucky (internal)",
+        "Notes Plastic (internal)", "Opus (internal)",      "Snow Leopard (internal)", "Topaz (internal)",
+        "Vienna Ext (internal)",    "WEB2 (internal)",
+    };
+    EXPECT_EQ(platform::BuiltInSkinNames(), expected);
+    for (const QString &name : expected) {
+        const platform::SkinScheme *skin = platform::FindSkin(name);
+        ASSERT_NE(skin, nullptr) << name.toStdString();
+        EXPECT_EQ(QString::fromLatin1(skin->name), name);
+    }
+}
+
+TEST(SkinNames, OnlyTheExactNameFindsASkin)
+{
+    for (const char *name : {"acryl (internal)", "Acryl", "Acryl (internal) ", " Acryl (internal)", "Windows", "",
+                             "WEB2 (Internal)"})
+        EXPECT_EQ(platform::FindSkin(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST(SkinNames, EverySkinLooksDifferentAndKeepsTextReadable)
+{
+    const auto &skins = platform::BuiltInSkins();
+    for (size_t i = 0; i < skins.size(); ++i) {
+        for (size_t j = i + 1; j < skins.size(); ++j)
+            EXPECT_NE(skins[i].window, skins[j].window) << skins[i].name << " / " << skins[j].name;
+        const QPalette p = platform::SkinPalette(skins[i]);
+        // Text stands out from its background in every skin.
+        const auto contrast = [](const QColor &a, const QColor &b) { return std::abs(a.lightness() - b.lightness()); };
+        EXPECT_GT(contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)), 100) << skins[i].name;
+        EXPECT_GT(contrast(p.color(QPalette::Text), p.color(QPalette::Base)), 100) << skins[i].name;
+        EXPECT_GT(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)), 40) << skins[i].name;
+        // The fragment sets colours only: nothing that moves a control.
+        const QString sheet = platform::SkinStyleSheet(skins[i]);
+        for (const char *word : {"padding", "margin", "width", "height", "font"})
+            EXPECT_FALSE(sheet.contains(QLatin1String(word))) << skins[i].name << ": " << word;
+    }
+}
+
+TEST(SkinState, DrawnSkinFollowsNameAndActiveSwitch)
+{
+    SkinManager m(false);
+    // Design state: a name, not active, extended borders on.
+    EXPECT_EQ(m.SkinName(), "Opus (internal)");
+    EXPECT_FALSE(m.Active());
+    EXPECT_TRUE(m.ExtendedBorders());
+    EXPECT_EQ(m.DrawnSkin(), nullptr);
+
+    struct Case {
+        const char *name;
+        bool active;
+        const char *drawn; // nullptr: plain look
+    } cases[] = {
+        {"Topaz (internal)", true, "Topaz (internal)"},
+        {"Topaz (internal)", false, nullptr},
+        {"topaz (internal)", true, nullptr},
+        {"", true, nullptr},
+        {"WEB2 (internal)", true, "WEB2 (internal)"},
+    };
+    for (const Case &c : cases) {
+        m.SetSkinName(QString::fromLatin1(c.name));
+        m.SetActive(c.active);
+        const platform::SkinScheme *drawn = m.DrawnSkin();
+        if (c.drawn) {
+            ASSERT_NE(drawn, nullptr) << c.name;
+            EXPECT_STREQ(drawn->name, c.drawn);
+        } else {
+            EXPECT_EQ(drawn, nullptr) << c.name << " " << c.active;
+        }
+        // The border is drawn only with a skin.
+        EXPECT_EQ(m.BorderDrawn(), drawn != nullptr);
+    }
+    // Deactivation keeps the name.
+    m.SetSkinName(QStringLiteral("Lucky (internal)"));
+    m.SetActive(false);
+    EXPECT_EQ(m.SkinName(), "Lucky (internal)");
+    m.SetExtendedBorders(false);
+    m.SetActive(true);
+    EXPECT_FALSE(m.BorderDrawn());
+}
+
+TEST_F(SkinManagerTest, StateOnlyManagerLeavesTheApplicationAlone)
+{
+    SkinManager m(false);
+    m.SetSkinName(QStringLiteral("Blue Shadows (internal)"));
+    m.SetActive(true);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), plainWindow);
+    EXPECT_EQ(qApp->styleSheet(), plainSheet);
+}
+
+TEST_F(SkinManagerTest, SkinIsDrawnInOpenWindowsAtOnceAndPlainLookComesBack)
+{
+    OpenWindow w;
+    const QColor plainBase = w.edit->palette().color(QPalette::Base);
+    SkinManager m;
+    int changes = 0;
+    QObject::connect(&m, &SkinManager::lookChanged, [&] { ++changes; });
+
+    m.SetSkinName(QStringLiteral("Blue Shadows (internal)"));
+    EXPECT_EQ(changes, 0); // not active yet: nothing drawn
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), plainWindow);
+
+    m.SetActive(true);
+    const platform::SkinScheme *blue = platform::FindSkin(QStringLiteral("Blue Shadows (internal)"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), blue->window);
+    EXPECT_EQ(w.edit->palette().color(QPalette::Base), blue->base);
+    EXPECT_EQ(w.button->palette().color(QPalette::Button), blue->button);
+    EXPECT_TRUE(qApp->styleSheet().contains(blue->frame.name()));
+
+    // Another skin replaces it in the same open window.
+    m.SetSkinName(QStringLiteral("Lucky (internal)"));
+    const platform::SkinScheme *lucky = platform::FindSkin(QStringLiteral("Lucky (internal)"));
+    EXPECT_EQ(w.edit->palette().color(QPalette::Base), lucky->base);
+    EXPECT_FALSE(qApp->styleSheet().contains(blue->frame.name()));
+
+    // A window opened later is drawn in the skin too.
+    OpenWindow later;
+    EXPECT_EQ(later.window.palette().color(QPalette::Window), lucky->window);
+
+    // An unknown name draws the plain look.
+    m.SetSkinName(QStringLiteral("Lucky"));
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), plainWindow);
+    EXPECT_EQ(w.edit->palette().color(QPalette::Base), plainBase);
+    EXPECT_EQ(qApp->styleSheet(), plainSheet);
+
+    m.SetSkinName(QStringLiteral("Opus (internal)"));
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), platform::FindSkin("Opus (internal)")->window);
+    m.SetActive(false);
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), plainWindow);
+    EXPECT_EQ(qApp->styleSheet(), plainSheet);
+    // Setting the same state again changes nothing.
+    const int before = changes;
+    m.SetActive(false);
+    EXPECT_EQ(changes, before);
+}
+
+TEST_F(SkinManagerTest, ExtendedBorderBandFollowsSkinAndSwitch)
+{
+    OpenWindow w;
+    SkinManager m;
+    // Borders on, but no skin yet: no band.
+    ASSERT_TRUE(m.ExtendedBorders());
+    EXPECT_EQ(overlayOf(&w.window), nullptr);
+
+    m.SetSkinName(QStringLiteral("Topaz (internal)"));
+    m.SetActive(true);
+    QWidget *band = overlayOf(&w.window);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->geometry(), w.window.rect());
+    EXPECT_TRUE(band->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(w.window.children().last(), band); // above the controls
+
+    // The band is drawn along the edge in the skin's frame colour; the
+    // middle of the window shows the window itself.
+    const QColor frame = platform::FindSkin(QStringLiteral("Topaz (internal)"))->frame;
+    QImage shot = w.window.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(2, 120)), frame);
+    EXPECT_EQ(QColor(shot.pixel(120, shot.height() - 3)), frame);
+    EXPECT_NE(QColor(shot.pixel(200, 120)), frame);
+    // Nothing moved.
+    EXPECT_EQ(w.edit->geometry(), QRect(20, 20, 120, 24));
+
+    // A control added later stays under the band; a resize takes it along.
+    auto *added = new QLabel(QStringLiteral("added"), &w.window);
+    added->show();
+    EXPECT_EQ(w.window.children().last(), band);
+    w.window.resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(band->geometry(), QRect(0, 0, 300, 200));
+
+    // A window shown later gets its band; pop-ups do not.
+    OpenWindow later;
+    EXPECT_NE(overlayOf(&later.window), nullptr);
+    QWidget popup(nullptr, Qt::Popup);
+    popup.resize(50, 50);
+    popup.show();
+    QApplication::processEvents();
+    EXPECT_EQ(overlayOf(&popup), nullptr);
+    popup.hide();
+
+    // Another skin recolours the band.
+    m.SetSkinName(QStringLiteral("Opus (internal)"));
+    shot = w.window.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(2, 120)), platform::FindSkin(QStringLiteral("Opus (internal)"))->frame);
+
+    // Switch off: the bands go; on again: they come back.
+    m.SetExtendedBorders(false);
+    EXPECT_EQ(overlayOf(&w.window), nullptr);
+    EXPECT_EQ(overlayOf(&later.window), nullptr);
+    m.SetExtendedBorders(true);
+    EXPECT_NE(overlayOf(&w.window), nullptr);
+
+    // The plain look has no band although the switch stays on.
+    m.SetActive(false);
+    EXPECT_TRUE(m.ExtendedBorders());
+    EXPECT_EQ(overlayOf(&w.window), nullptr);
+}
+
+TEST_F(SkinManagerTest, ManagerGoingAwayRemovesBands)
+{
+    OpenWindow w;
+    {
+        SkinManager m;
+        m.SetSkinName(QStringLiteral("Acryl (internal)"));
+        m.SetActive(true);
+        ASSERT_NE(overlayOf(&w.window), nullptr);
+    }
+    EXPECT_EQ(overlayOf(&w.window), nullptr);
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), plainWindow);
+}
+
+// Pictures of a main-window-like window in two skins, for a look by eye:
+// set VELOR_RENDER_DIR to a folder to have them written there.
+TEST_F(SkinManagerTest, RendersAWindowInSkins)
+{
+    const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR");
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("VELOR-3.9/4.1"));
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    window.menuBar()->addMenu(QStringLiteral("Parameters"));
+    auto *table = new QTableWidget(6, 4);
+    table->setAlternatingRowColors(true);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 4; ++c)
+            table->setItem(r, c, new QTableWidgetItem(QString::number(r * 4 + c)));
+    table->selectRow(2);
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(table);
+    layout->addWidget(new QLineEdit(QStringLiteral("comment")));
+    auto *disabled = new QPushButton(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    layout->addWidget(disabled);
+    layout->addWidget(new QPushButton(QStringLiteral("Read")));
+    window.setCentralWidget(central);
+    window.statusBar()->showMessage(QStringLiteral("Skin selected: \"Vienna Ext\""));
+    window.resize(420, 320);
+    window.show();
+    QApplication::processEvents();
+
+    SkinManager m;
+    for (const char *name : {"Vienna Ext (internal)", "Opus (internal)"}) {
+        m.SetSkinName(QString::fromLatin1(name));
+        m.SetActive(true);
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        EXPECT_EQ(image.size(), QSize(420, 320));
+        EXPECT_EQ(QColor(image.pixel(1, 200)), platform::FindSkin(QString::fromLatin1(name))->frame);
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QString::fromLatin1(name).section(' ', 0, 0) + QStringLiteral(".png")));
+    }
+}
