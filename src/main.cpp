@@ -61,6 +61,7 @@ int main(int argc, char *argv[])
     VelorApplication app(qtArgc, qtArgv);
     // Only the shutdown sequence ends the program.
     app.setQuitOnLastWindowClosed(false);
+    app.setApplicationVersion(QStringLiteral(VELOR_VERSION));
     try {
         TForm1 form;
         Form1 = &form;

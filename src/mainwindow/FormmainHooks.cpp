@@ -1,28 +1,11 @@
 // Steps of the main window whose work arrives with later parts of the
-// program (report, skins, about box). Each is called in
-// its place and does nothing yet (or the least its callers rely on);
-// whoever brings the work replaces the function here with the real one in
-// its own file.
+// program (the skins). Each is called in its place and does nothing yet (or
+// the least its callers rely on); whoever brings the work replaces the
+// function here with the real one in its own file.
 
 #include "mainwindow/Formmain.h"
 
 #include "mainwindow/Messages.h"
-
-// ---- Report ----------------------------------------------------------------------
-
-void TForm1::APrintExecute(QObject *sender)
-{
-    // Arrives with the report.
-    (void)sender;
-}
-
-// ---- About box -------------------------------------------------------------------
-
-void TForm1::AAboutExecute(QObject *sender)
-{
-    // Arrives with the about box.
-    (void)sender;
-}
 
 // ---- Skins -------------------------------------------------------------------------
 // The skin items form one radio group in the menu, so the chosen item is

@@ -1,0 +1,38 @@
+// The report and the about box of the main window.
+
+#include "mainwindow/Formmain.h"
+
+#include "archive/ArchiveStore.h"
+#include "mainwindow/About.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/Report.h"
+#include "platform/widgets/StringGridView.h"
+
+#include <QAction>
+#include <QMessageBox>
+
+void TForm1::APrintExecute(QObject *sender)
+{
+    (void)sender;
+    Guarded("APrintExecute", [&] {
+        report::ReportRun run;
+        run.ProjectPath = ProjectPath;
+        run.RecordCount = archive::Archive.RecordCount;
+        run.MPa = AMPa->isChecked();
+        run.LanguageResource = ReportLanguageResource;
+        run.ExportFolder = DocDir;
+        run.Caption = windowTitle();
+        run.AskSelectedBlock = [this] { // "Report on the selected block?", no owner window
+            return MessageBox(QMessageBox::Question, UiText(90), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::NoButton, false) == QMessageBox::Yes;
+        };
+        run.SetStatusBarGeneral = [this](const QString &text) { SetStatusBarGeneral(text); };
+        report::RunReport(this, StringGrid1->model(), run);
+    });
+}
+
+void TForm1::AAboutExecute(QObject *sender)
+{
+    (void)sender;
+    Guarded("AAboutExecute", [this] { ShowAboutBox(this); });
+}
