@@ -28,11 +28,8 @@
 //   FormmainKeys.cpp      the keyboard shortcuts (FormKeyDown)
 //   FormmainDevice.cpp    the device link: USB log, named events, worker
 //                         thread, hot-plug monitor, the device commands
-//   FormmainHooks.cpp     steps whose work comes with later parts of the
-//                         program (report, device commands, skins, about
-//                         box); each is a small function that does nothing
-//                         yet, called in its place. Whoever brings the work
-//                         replaces the function in its own file.
+//   FormmainReport.cpp    the report and the about box
+//   FormmainSkins.cpp     the skin menu
 //
 // Adding to the window: a new area gets its own FormmainXxx.cpp. An action
 // is a QAction member named as the action (AOpen, objectName "AOpen"),
@@ -60,6 +57,9 @@
 
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/StatusFunctions.h"
+#include "platform/widgets/SkinManager.h"
+#include "reftables/EditorContext.h"
+#include "screenshot/Screenshots.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -316,12 +316,9 @@ public:
     // enabled states as they change, and runs the action when chosen.
     QAction *AddMenuItem(QMenu *menu, QAction *action, const char *itemName, bool ownCaption = false);
 
-    // The skin state (the skins themselves come later).
-    struct SkinState {
-        QString SkinName = QStringLiteral("Opus (internal)");
-        bool Active = false;
-        bool ExtendedBorders = true;
-    } sSkinManager1;
+    // The skin manager: the ten built-in skins, the plain look, the
+    // extended border.
+    platform::SkinManager sSkinManager1;
 
     // ---- Client area and status bar (FormmainLayout.cpp) -------------------
 
@@ -466,6 +463,9 @@ public:
     // first), refills the tables, marks the data changed and clears
     // ProjectPath and CommentPath.
     void ArchiveReadDone(const device::ArchiveReadResult &result);
+    // What the editors and the screenshot window are handed when they open.
+    reftables::EditorContext EditorContext();
+    screenshot::Context ScreenshotContext();
     // ---- end of device link ----
 
 protected:
@@ -496,7 +496,7 @@ private:
     quint8 CurrentWindowState() const;
     void ApplyLayout(const mainlayout::LayoutResult &r);
 
-    // Steps of start-up and shutdown that later work fills (FormmainHooks.cpp).
+    // Steps of start-up and shutdown.
     void LogBegin();
     void ClearSignalChart();
     void StringGridExit(QWidget *grid);

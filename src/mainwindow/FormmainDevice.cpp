@@ -12,6 +12,10 @@
 
 #include "mainwindow/Formmain.h"
 
+#include "reftables/Materials.h"
+#include "reftables/Objects.h"
+#include "screenshot/Screenshots.h"
+
 #include "archive/ArchiveStore.h"
 #include "device/DeviceState.h"
 #include "device/SyncEvents.h"
@@ -283,13 +287,36 @@ void TForm1::AClockSynchroExecute(QObject *)
 }
 
 // ---- The editors and the screenshot window ----------------------------------------------
-// Their windows come later; the commands already make their checks.
+
+reftables::EditorContext TForm1::EditorContext()
+{
+    reftables::EditorContext c;
+    c.device = DeviceThread.get(); // may be null
+    c.settings = [this] { return SettingsIni.get(); }; // null once released
+    c.docDir = DocDir;
+    c.text = [](int entry) { return UiText(entry); };
+    c.applicationTitle = [this] { return windowTitle(); };
+    return c;
+}
+
+screenshot::Context TForm1::ScreenshotContext()
+{
+    screenshot::Context c;
+    c.Link = screenshot::LinkOf(DeviceThread.get());
+    c.Settings = [this] { return SettingsIni.get(); };
+    c.DocDir = DocDir;
+    c.SetStatusBarGeneral = [this](const QString &t) { SetStatusBarGeneral(t); };
+    c.Text = [](int e) { return UiText(e); };
+    c.ApplicationTitle = [this] { return windowTitle(); };
+    return c;
+}
 
 void TForm1::AMaterialEditExecute(QObject *)
 {
     Guarded("AMaterialEditExecute", [&] {
-        // An open material editor gets the focus instead of a second one:
-        //   if (MaterialsWindowOpen) { bring it forward; return; }
+        // An open material editor gets the focus instead of a second one.
+        if (reftables::FocusMaterialsEditor())
+            return;
         const device::DeviceState &state = Shared();
         if (!state.isConnected()) {
             SetStatusBarGeneral(UiText(TextNotConnected));
@@ -298,17 +325,19 @@ void TForm1::AMaterialEditExecute(QObject *)
             SetStatusBarGeneral(UiText(TextMaterialsUnsupported));
             return;
         }
-        // The material editor opens here (it reads the instrument's table
-        // itself when one is connected), then UiText(82) "The window for
-        // working with material names is open".
+        // The editor reads the instrument's table itself when one is
+        // connected.
+        reftables::ShowMaterialsEditor(this, EditorContext());
+        SetStatusBarGeneral(UiText(82)); // "The window for working with material names is open"
     });
 }
 
 void TForm1::AObjectEditExecute(QObject *)
 {
     Guarded("AObjectEditExecute", [&] {
-        // An open object-name editor gets the focus instead of a second one:
-        //   if (ObjectsWindowOpen) { bring it forward; return; }
+        // An open object-name editor gets the focus instead of a second one.
+        if (reftables::FocusObjectsEditor())
+            return;
         const device::DeviceState &state = Shared();
         if (!state.isConnected()) {
             SetStatusBarGeneral(UiText(TextNotConnected));
@@ -317,16 +346,19 @@ void TForm1::AObjectEditExecute(QObject *)
             SetStatusBarGeneral(UiText(TextObjectsUnsupported));
             return;
         }
-        // The object-name editor opens here, then UiText(83) "The window for
-        // working with object names is open".
+        reftables::ShowObjectsEditor(this, EditorContext());
+        SetStatusBarGeneral(UiText(83)); // "The window for working with object names is open"
     });
 }
 
 void TForm1::AScreenshotExecute(QObject *)
 {
     Guarded("AScreenshotExecute", [&] {
-        // An open screenshot window gets the focus and reads a new picture:
-        //   if (ScreenshotWindowOpen) { bring it forward; read; return; }
+        // An open screenshot window gets the focus and reads a new picture.
+        if (screenshot::ScreenshotWindowOpen()) {
+            screenshot::ShowScreenshotWindow(this, ScreenshotContext());
+            return;
+        }
         const device::DeviceState &state = Shared();
         // A busy worker refuses the window silently.
         if (!state.isIdle())
@@ -338,8 +370,7 @@ void TForm1::AScreenshotExecute(QObject *)
             SetStatusBarGeneral(UiText(TextScreenshotUnsupported));
             return;
         }
-        // UiText(84) "Opening the window of screenshots of the device
-        // screen", then the screenshot window opens here (a fresh
-        // ScreenImage for every read it asks for).
+        SetStatusBarGeneral(UiText(84)); // "Opening the window of screenshots of the device screen"
+        screenshot::ShowScreenshotWindow(this, ScreenshotContext());
     });
 }

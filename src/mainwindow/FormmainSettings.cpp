@@ -3,6 +3,8 @@
 
 #include "mainwindow/Formmain.h"
 
+#include "mainwindow/Skins.h"
+
 #include "archive/SeriesStats.h"
 #include "mainwindow/Images.h"
 #include "mainwindow/Language.h"
@@ -113,17 +115,12 @@ void TForm1::LoadSettings()
         break;
     }
 
-    // The skins themselves come later: the state, the menu's check mark and
-    // the border item's image.
-    sSkinManager1.SkinName = s.skinName;
-    sSkinManager1.Active = s.skinActive;
-    QAction *const skinItems[] = {itmSkinAcryl, itmSkinAluminium, itmSkinBlueShadows, itmSkinLucky,
-                                  itmSkinNotesPlastic, itmSkinOpus, itmSkinSnowLeopard, itmSkinTopaz,
-                                  itmSkinViennaExt, itmSkinWEB2};
-    const int skin = s.skinActive ? static_cast<int>(InternalSkinNames().indexOf(s.skinName)) : -1;
-    (skin >= 0 && skin < 10 ? skinItems[skin] : itmNoSkin)->setChecked(true);
-    sSkinManager1.ExtendedBorders = s.extendedBorders;
-    mainimages::SetImageIndex(itmExtraBorder, s.extendedBorders ? mainimages::On : mainimages::Off);
+    // The skin, the menu's check mark and the border item's image.
+    skins::RestoreSkin(sSkinManager1, s.skinName, s.extendedBorders,
+                       {{itmSkinAcryl, itmSkinAluminium, itmSkinBlueShadows, itmSkinLucky, itmSkinNotesPlastic,
+                         itmSkinOpus, itmSkinSnowLeopard, itmSkinTopaz, itmSkinViennaExt, itmSkinWEB2},
+                        itmNoSkin,
+                        itmExtraBorder});
 
     SetStatusPanel0(QString());
 }
@@ -142,8 +139,8 @@ void TForm1::WriteWindowSettings()
         ini.WriteInteger(formMain, QStringLiteral("Height"), height());
     }
     ini.WriteString(formMain, QStringLiteral("Skin"),
-                    sSkinManager1.Active ? sSkinManager1.SkinName : QStringLiteral("Windows"));
-    ini.WriteBool(formMain, QStringLiteral("Border"), sSkinManager1.ExtendedBorders);
+                    skins::StoredSkinName(sSkinManager1));
+    ini.WriteBool(formMain, QStringLiteral("Border"), sSkinManager1.ExtendedBorders());
     ini.WriteInteger(QStringLiteral("frmStatus"), QStringLiteral("Height"), StatusHistoryHeight());
     const int clientWidth = ClientSize().width();
     if (clientWidth > 0)

@@ -387,15 +387,19 @@ TEST_F(DeviceWindowTest, TheEditorsAndTheScreenshotCommandCheckTheInstrument)
     struct Case {
         QAction *TForm1::*action;
         const char *olderGenerationText;
+        const char *openedText;
     };
     const Case cases[] = {
-        {&TForm1::AMaterialEdit, "Editing of material parameters is not supported by the device"},
-        {&TForm1::AObjectEdit, "Editing the names of objects is not supported by the device"},
-        {&TForm1::AScreenshot, "Reading screenshots is not supported by the device"},
+        {&TForm1::AMaterialEdit, "Editing of material parameters is not supported by the device",
+         "The window for working with material names is open"},
+        {&TForm1::AObjectEdit, "Editing the names of objects is not supported by the device",
+         "The window for working with object names is open"},
+        {&TForm1::AScreenshot, "Reading screenshots is not supported by the device",
+         "Opening the window of screenshots of the device screen"},
     };
 
-    // Without an instrument: the text, then a pause of a second before the
-    // window (for work with files) would open.
+    // Without an instrument: "The device is not connected", a pause of a
+    // second, then the window opens (the editors for work with files).
     Start("present=0");
     ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
     for (const Case &c : cases) {
@@ -405,7 +409,9 @@ TEST_F(DeviceWindowTest, TheEditorsAndTheScreenshotCommandCheckTheInstrument)
         timer.start();
         (form.get()->*c.action)->trigger();
         EXPECT_GE(timer.elapsed(), 1000);
-        EXPECT_EQ(Panel(0), NotConnected);
+        EXPECT_EQ(Panel(0), QLatin1String(c.openedText));
+        EXPECT_TRUE(form->frmStatus == nullptr
+                    || form->frmStatus->Memo1->toPlainText().contains(NotConnected));
     }
     Close();
 

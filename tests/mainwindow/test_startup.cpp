@@ -204,8 +204,8 @@ TEST_F(StartupTest, StoredOptionsReachTheWindow)
     EXPECT_EQ(archive::GetRejectionBand(), archive::RejectionBand::Percent20);
     EXPECT_EQ(form.SignalAxisTitle, QStringLiteral("Напряжение, мВ"));
     EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
-    EXPECT_FALSE(form.sSkinManager1.Active);
-    EXPECT_FALSE(form.sSkinManager1.ExtendedBorders);
+    EXPECT_FALSE(form.sSkinManager1.Active());
+    EXPECT_FALSE(form.sSkinManager1.ExtendedBorders());
     EXPECT_TRUE(form.itmNoSkin->isChecked());
     EXPECT_EQ(mainimages::ImageIndex(form.itmExtraBorder), mainimages::Off);
     EXPECT_EQ(form.HelpPath, form.DataDir + QStringLiteral("Help/Velor41help.html"));

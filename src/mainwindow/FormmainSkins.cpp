@@ -1,11 +1,9 @@
-// Steps of the main window whose work arrives with later parts of the
-// program (the skins). Each is called in its place and does nothing yet (or
-// the least its callers rely on); whoever brings the work replaces the
-// function here with the real one in its own file.
+// The skin menu of the main window.
 
 #include "mainwindow/Formmain.h"
 
 #include "mainwindow/Messages.h"
+#include "mainwindow/Skins.h"
 
 // ---- Skins -------------------------------------------------------------------------
 // The skin items form one radio group in the menu, so the chosen item is
@@ -13,9 +11,7 @@
 
 void TForm1::SetSkin(const QString &name)
 {
-    // Arrives with the skins: SkinName := name + " (internal)", Active, and
-    // the status text "Skin selected: " + name in quotation marks.
-    (void)name;
+    skins::SetSkin(sSkinManager1, name, [this](const QString &t) { SetStatusBarGeneral(t); });
 }
 
 void TForm1::itmSkinAcrylClick(QObject *)
@@ -70,10 +66,10 @@ void TForm1::itmSkinWEB2Click(QObject *)
 
 void TForm1::itmNoSkinClick(QObject *)
 {
-    // Arrives with the skins: the plain look and its status text.
+    skins::NoSkinClick(sSkinManager1, itmNoSkin, [this](const QString &t) { SetStatusBarGeneral(t); });
 }
 
 void TForm1::itmExtraBorderClick(QObject *)
 {
-    // Arrives with the skins: the extended border toggled, image 15 or 16.
+    skins::ExtraBorderClick(sSkinManager1, itmExtraBorder);
 }
