@@ -465,6 +465,9 @@ public:
     void ArchiveReadDone(const device::ArchiveReadResult &result);
     // What the editors and the screenshot window are handed when they open.
     reftables::EditorContext EditorContext();
+    // Whether an editor or the screenshot window may open now (shows the
+    // refusal or the not-connected text itself).
+    bool MayOpenDeviceWindow(int unsupportedText);
     screenshot::Context ScreenshotContext();
     // ---- end of device link ----
 

@@ -311,20 +311,31 @@ screenshot::Context TForm1::ScreenshotContext()
     return c;
 }
 
+// The editors and the screenshot window: without an instrument they still
+// open (the editors for work with files) after "The device is not
+// connected" and a pause of a second; an instrument of the older generation
+// refuses them with the command's own text.
+bool TForm1::MayOpenDeviceWindow(int unsupportedText)
+{
+    const device::DeviceState &state = Shared();
+    if (!state.isConnected()) {
+        SetStatusBarGeneral(UiText(TextNotConnected));
+        QThread::msleep(NotConnectedPauseMs);
+    } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
+        SetStatusBarGeneral(UiText(unsupportedText));
+        return false;
+    }
+    return true;
+}
+
 void TForm1::AMaterialEditExecute(QObject *)
 {
     Guarded("AMaterialEditExecute", [&] {
         // An open material editor gets the focus instead of a second one.
         if (reftables::FocusMaterialsEditor())
             return;
-        const device::DeviceState &state = Shared();
-        if (!state.isConnected()) {
-            SetStatusBarGeneral(UiText(TextNotConnected));
-            QThread::msleep(NotConnectedPauseMs);
-        } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
-            SetStatusBarGeneral(UiText(TextMaterialsUnsupported));
+        if (!MayOpenDeviceWindow(TextMaterialsUnsupported))
             return;
-        }
         // The editor reads the instrument's table itself when one is
         // connected.
         reftables::ShowMaterialsEditor(this, EditorContext());
@@ -338,14 +349,8 @@ void TForm1::AObjectEditExecute(QObject *)
         // An open object-name editor gets the focus instead of a second one.
         if (reftables::FocusObjectsEditor())
             return;
-        const device::DeviceState &state = Shared();
-        if (!state.isConnected()) {
-            SetStatusBarGeneral(UiText(TextNotConnected));
-            QThread::msleep(NotConnectedPauseMs);
-        } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
-            SetStatusBarGeneral(UiText(TextObjectsUnsupported));
+        if (!MayOpenDeviceWindow(TextObjectsUnsupported))
             return;
-        }
         reftables::ShowObjectsEditor(this, EditorContext());
         SetStatusBarGeneral(UiText(83)); // "The window for working with object names is open"
     });
@@ -359,17 +364,9 @@ void TForm1::AScreenshotExecute(QObject *)
             screenshot::ShowScreenshotWindow(this, ScreenshotContext());
             return;
         }
-        const device::DeviceState &state = Shared();
         // A busy worker refuses the window silently.
-        if (!state.isIdle())
+        if (!Shared().isIdle() || !MayOpenDeviceWindow(TextScreenshotUnsupported))
             return;
-        if (!state.isConnected()) {
-            SetStatusBarGeneral(UiText(TextNotConnected));
-            QThread::msleep(NotConnectedPauseMs);
-        } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
-            SetStatusBarGeneral(UiText(TextScreenshotUnsupported));
-            return;
-        }
         SetStatusBarGeneral(UiText(84)); // "Opening the window of screenshots of the device screen"
         screenshot::ShowScreenshotWindow(this, ScreenshotContext());
     });

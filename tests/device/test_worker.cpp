@@ -18,49 +18,14 @@
 #include <functional>
 #include <memory>
 
+#include "device/WorkerTestSupport.h"
+
 using namespace device;
 
 namespace {
 
-class CoreApplicationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "velor-test";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-::testing::Environment *const coreApplication = ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
-
-// Runs the event loop until done() holds; false when it never did (a
-// generous bound that only keeps a broken build from hanging).
-bool pumpUntil(const std::function<bool()> &done, int milliseconds = 60000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-QByteArray frame(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
+using workertest::frame;
+using workertest::pumpUntil;
 
 // What reaches the window thread, in order.
 class Watch : public QObject

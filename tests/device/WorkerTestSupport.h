@@ -1,0 +1,59 @@
+#pragma once
+// Shared by the tests that run the worker thread: a QCoreApplication for the
+// whole test program, a bounded event pump and a frame builder.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace workertest {
+
+class CoreApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "velor-test";
+        static char *argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+
+inline ::testing::Environment *const coreApplication =
+    ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
+
+// Runs the event loop until done() holds; false when it never did (a
+// generous bound that only keeps a broken build from hanging).
+inline bool pumpUntil(const std::function<bool()> &done, int milliseconds = 60000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+inline QByteArray frame(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+} // namespace workertest
