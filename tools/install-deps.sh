@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libxkbcommon-dev qt6-image-formats-plugins
+  qt6-base-dev libxkbcommon-dev qt6-image-formats-plugins qt6-translations-l10n
   libusb-dev libusb-0.1-4 libudev-dev libjpeg-dev zlib1g-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils imagemagick

@@ -1,0 +1,90 @@
+#include "platform/FileErrors.h"
+
+#include "platform/Language.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct Reason {
+    int errnoValue;
+    const char *russian;
+    const char *english;
+};
+
+// The causes a user can do something about.
+constexpr Reason kReasons[] = {
+    {EACCES, "Нет прав на запись или чтение в этой папке", "No permission to read or write in this folder"},
+    {EPERM, "Операция запрещена", "Operation not permitted"},
+    {ENOSPC, "На диске нет свободного места", "No space left on the disk"},
+    {EDQUOT, "Превышена дисковая квота", "Disk quota exceeded"},
+    {EROFS, "Файловая система доступна только для чтения", "The file system is read-only"},
+    {ENOENT, "Нет такого файла или папки", "No such file or folder"},
+    {ENOTDIR, "Часть пути не является папкой", "A part of the path is not a folder"},
+    {EISDIR, "Это папка, а не файл", "This is a folder, not a file"},
+    {EFBIG, "Файл слишком велик", "The file is too large"},
+    {ENAMETOOLONG, "Слишком длинное имя файла", "The file name is too long"},
+    {EEXIST, "Файл уже существует", "The file already exists"},
+    {EBUSY, "Файл или устройство заняты", "The file or device is busy"},
+    {ETXTBSY, "Файл занят", "The file is busy"},
+    {EMFILE, "Открыто слишком много файлов", "Too many open files"},
+    {ENFILE, "Открыто слишком много файлов", "Too many open files"},
+    {EIO, "Ошибка ввода/вывода (диск поврежден или отключен?)", "Input/output error (a damaged or removed disk?)"},
+    {ENXIO, "Устройство не найдено (диск отключен?)", "No such device (a removed disk?)"},
+    {ENODEV, "Устройство не найдено (диск отключен?)", "No such device (a removed disk?)"},
+};
+
+const Reason *reasonOf(int errnoValue)
+{
+    for (const Reason &r : kReasons)
+        if (r.errnoValue == errnoValue)
+            return &r;
+    return nullptr;
+}
+
+QString textOf(const Reason &r, int lang)
+{
+    return QString::fromUtf8(lang == 0 ? r.russian : r.english);
+}
+
+} // namespace
+
+QString FileErrorText(int errnoValue)
+{
+    return FileErrorText(errnoValue, LangIndex.load());
+}
+
+QString FileErrorText(int errnoValue, int lang)
+{
+    if (errnoValue == 0)
+        return QString();
+    if (const Reason *r = reasonOf(errnoValue))
+        return textOf(*r, lang);
+    return QString::fromLocal8Bit(std::strerror(errnoValue));
+}
+
+QString FileErrorText(const QFileDevice &file)
+{
+    return FileErrorText(file, LangIndex.load());
+}
+
+QString FileErrorText(const QFileDevice &file, int lang)
+{
+    if (file.error() == QFileDevice::NoError)
+        return QString();
+    // Qt's text of a system failure is the system's text of its errno.
+    const QString qtText = file.errorString();
+    for (const Reason &r : kReasons)
+        if (qtText == QString::fromLocal8Bit(std::strerror(r.errnoValue)))
+            return textOf(r, lang);
+    return qtText;
+}
+
+QString WithReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Why a file operation failed, in the user's language.
+//
+// The usual causes (no permission, disk full, read-only file system, no
+// such folder, file too large, ...) have a Russian and an English text of
+// our own; anything else gets the system's own text, which is English.
+//
+//   platform::AtomicFileWriter out(path);
+//   if (!out.Open() || ...)
+//       show(text + "\n" + platform::FileErrorText(out.Error()));
+//
+// The language is LangIndex (0 Russian, 1 English) unless one is given.
+
+#include <QFileDevice>
+#include <QString>
+
+namespace platform {
+
+// The reason for an errno value; empty for 0.
+QString FileErrorText(int errnoValue);
+QString FileErrorText(int errnoValue, int lang);
+
+// The reason for a failed QFile / QSaveFile operation. Qt keeps only its
+// error class and the system's text, so the text is matched against the
+// system's texts of the usual causes; anything else keeps Qt's text.
+QString FileErrorText(const QFileDevice &file);
+QString FileErrorText(const QFileDevice &file, int lang);
+
+// "text" followed by the reason on a line of its own ("text" alone when
+// the reason is empty).
+QString WithReason(const QString &text, const QString &reason);
+
+} // namespace platform
