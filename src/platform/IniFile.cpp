@@ -3,12 +3,13 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <ctime>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,54 +27,108 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The file as read: its raw lines without line ends, byte for byte, so that
-// lines nobody touches are written back unchanged.
-struct RawFile {
-    std::vector<QByteArray> lines;
-    bool readable = true; // false: the file exists but could not be read
+// What a copy was taken from: the file's identity and last change.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileStamp &o) const
+    {
+        return exists == o.exists && (!exists || (device == o.device && inode == o.inode && size == o.size &&
+                                                  modified.tv_sec == o.modified.tv_sec &&
+                                                  modified.tv_nsec == o.modified.tv_nsec));
+    }
 };
 
-RawFile readRaw(const QString &path)
+FileStamp stampOf(const struct stat &st)
 {
-    RawFile file;
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    return stamp;
+}
+
+// The clock the kernel stamps file changes with.
+timespec fileClockNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// True when a file last changed at `modified` may change again without its
+// stamp changing, as seen from `now` (taken before the file was read, or
+// after it was written): within the same clock tick, or, on a file system
+// that keeps whole seconds only, within two seconds.
+bool mayChangeUnseen(const timespec &modified, const timespec &now)
+{
+    if (modified.tv_nsec == 0)
+        return modified.tv_sec + 2 > now.tv_sec;
+    return modified.tv_sec > now.tv_sec || (modified.tv_sec == now.tv_sec && modified.tv_nsec >= now.tv_nsec);
+}
+
+// The file's bytes as one snapshot.
+struct Snapshot {
+    enum State { Missing, Regular, Unreadable } state = Missing;
+    QByteArray bytes;
+    FileStamp stamp;  // Regular only
+    bool racy = false; // Regular only: see mayChangeUnseen
+};
+
+Snapshot readSnapshot(const QString &path)
+{
+    Snapshot snap;
+    const timespec before = fileClockNow();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // A missing file (or a path through something that is not a folder)
+    // reads as an empty file; anything else that is not a regular file we
+    // can read is unreadable. A named pipe or a device is never opened.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        snap.state = errno == ENOENT || errno == ENOTDIR ? Snapshot::Missing : Snapshot::Unreadable;
+        return snap;
+    }
+    snap.state = Snapshot::Unreadable;
+    if (!S_ISREG(st.st_mode))
+        return snap;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // A missing file (or a path through something that is not a folder)
-        // reads as an empty file; anything else is an unreadable file.
-        if (errno != ENOENT && errno != ENOTDIR)
-            file.readable = false;
-        return file;
+        if (errno == ENOENT || errno == ENOTDIR)
+            snap.state = Snapshot::Missing;
+        return snap;
+    }
+    // What was opened may have been put there after the check above.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return snap;
     }
     QByteArray data;
+    data.reserve(static_cast<qsizetype>(st.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            file.readable = false;
             ::close(fd);
-            return file;
+            return snap;
         }
         if (n == 0)
             break;
         data.append(buffer, static_cast<qsizetype>(n));
     }
     ::close(fd);
-
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        QByteArray line = data.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        file.lines.push_back(line);
-        start = end + 1;
-    }
-    return file;
+    snap.state = Snapshot::Regular;
+    snap.bytes = std::move(data);
+    snap.stamp = stampOf(st);
+    snap.racy = mayChangeUnseen(st.st_mtim, before);
+    return snap;
 }
 
 void throwWriteError(const QString &path, const char *step, int error)
@@ -82,8 +137,9 @@ void throwWriteError(const QString &path, const char *step, int error)
 }
 
 // Replaces the file with data: a new file beside it, written, flushed to
-// disk and renamed over the old one, then the folder flushed too.
-void writeAtomically(const QString &path, const QByteArray &data)
+// disk and renamed over the old one, then the folder flushed too. Gives the
+// stamp of the new file.
+FileStamp writeAtomically(const QString &path, const QByteArray &data)
 {
     static std::atomic<unsigned> counter{0};
     const QByteArray target = QFile::encodeName(path);
@@ -125,6 +181,11 @@ void writeAtomically(const QString &path, const QByteArray &data)
     }
     if (::fsync(fd) != 0)
         fail("flush", errno);
+    // The new file's identity, taken from the file itself: a rename keeps
+    // its inode, size and modification time.
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        fail("stat", errno);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
@@ -147,13 +208,18 @@ void writeAtomically(const QString &path, const QByteArray &data)
         throwWriteError(path, "flush folder", error);
     }
     ::close(dirFd);
+    return stampOf(written);
 }
 
-struct Parsed {
+// One line of the file: its raw bytes without the line end, byte for byte,
+// so that lines nobody touches are written back unchanged, and what it is.
+struct Line {
     enum Kind { Other, Section, Key } kind = Other;
-    QString name;
-    QString value; // keys only: trimmed, quotes removed
-    qsizetype equalsAt = -1; // keys only: byte offset of '=' in the raw line
+    QByteArray raw;
+    QString name;            // section or key name as spelt
+    QString folded;          // the name case-folded, for matching
+    qsizetype equalsAt = -1; // keys only: byte offset of '=' in raw
+    bool removed = false;    // deleted from the copy, not written
 };
 
 QString decode(const QByteArray &raw, IniFile::Encoding encoding)
@@ -166,9 +232,10 @@ QByteArray encode(const QString &text, IniFile::Encoding encoding)
     return encoding == IniFile::Encoding::Utf8 ? text.toUtf8() : toCp1251(text);
 }
 
-Parsed parseLine(QByteArray raw, IniFile::Encoding encoding, bool first)
+Line parseLine(QByteArray raw, IniFile::Encoding encoding, bool first)
 {
-    Parsed result;
+    Line result;
+    result.raw = raw;
     qsizetype skipped = 0;
     if (first && encoding == IniFile::Encoding::Utf8 && raw.startsWith("\xEF\xBB\xBF")) {
         raw.remove(0, 3);
@@ -181,8 +248,9 @@ Parsed parseLine(QByteArray raw, IniFile::Encoding encoding, bool first)
         qsizetype close = trimmed.indexOf(']');
         if (close < 0)
             close = trimmed.size();
-        result.kind = Parsed::Section;
+        result.kind = Line::Section;
         result.name = decode(trimmed.mid(1, close - 1), encoding).trimmed();
+        result.folded = result.name.toCaseFolded();
         return result;
     }
     // '=' is one byte in UTF-8 and in Windows-1251 and never part of a
@@ -190,22 +258,23 @@ Parsed parseLine(QByteArray raw, IniFile::Encoding encoding, bool first)
     const qsizetype equals = raw.indexOf('=');
     if (equals < 0)
         return result;
-    const QString key = decode(raw.left(equals), encoding).trimmed();
+    QString key = decode(raw.left(equals), encoding).trimmed();
     if (key.isEmpty())
         return result;
-    QString value = decode(raw.mid(equals + 1), encoding).trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    result.kind = Parsed::Key;
-    result.name = key;
-    result.value = value;
+    result.kind = Line::Key;
+    result.folded = key.toCaseFolded();
+    result.name = std::move(key);
     result.equalsAt = equals + skipped;
     return result;
 }
 
-bool sameName(const QString &a, const QString &b)
+// The value of a key line: trimmed, one pair of enclosing quotes removed.
+QString valueOf(const Line &line, IniFile::Encoding encoding)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QString value = decode(line.raw.mid(line.equalsAt + 1), encoding).trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
 }
 
 void checkSection(const QString &section)
@@ -230,101 +299,288 @@ void checkValue(const QString &value)
 
 } // namespace
 
-struct IniFile::Lines {
-    std::vector<QByteArray> raw;
-    bool readable = true;
-    Encoding encoding = Encoding::Utf8;
+// The parsed file: the lines before the first section header, then one
+// block per section header with the lines up to the next header. Deleted
+// lines and sections stay in place, marked, so that the indexes stay valid.
+struct IniFile::Document {
+    struct Block {
+        std::vector<Line> lines; // lines[0] is the header (except block 0)
+        bool removed = false;
+        // Key name (folded) to its live lines in file order; built when
+        // first needed, dropped when a line is inserted.
+        QHash<QString, std::vector<std::size_t>> keys;
+        bool indexed = false;
 
-    Parsed parse(size_t i) const { return parseLine(raw[i], encoding, i == 0); }
-
-    // Index of the first header of the section and the end of its lines.
-    std::optional<std::pair<size_t, size_t>> findSection(const QString &section) const
-    {
-        for (size_t i = 0; i < raw.size(); ++i) {
-            const Parsed p = parse(i);
-            if (p.kind != Parsed::Section || !sameName(p.name, section))
-                continue;
-            size_t end = i + 1;
-            while (end < raw.size() && parse(end).kind != Parsed::Section)
-                ++end;
-            return std::make_pair(i, end);
+        const QHash<QString, std::vector<std::size_t>> &keyIndex()
+        {
+            if (!indexed) {
+                keys.clear();
+                for (std::size_t i = 1; i < lines.size(); ++i)
+                    if (!lines[i].removed && lines[i].kind == Line::Key)
+                        keys[lines[i].folded].push_back(i);
+                indexed = true;
+            }
+            return keys;
         }
-        return std::nullopt;
+    };
+
+    Encoding encoding = Encoding::Utf8;
+    bool readable = true;
+    // Checked: the copy stands for the file with this stamp (unreadable
+    // files are checked at every access).
+    bool checked = false;
+    FileStamp stamp;
+    bool racy = false;
+    QByteArray bytes; // the file as read or written, to confirm a racy copy
+
+    std::vector<Block> blocks{1};
+    QHash<QString, std::vector<std::size_t>> sections; // folded name to blocks
+
+    void parse(const QByteArray &data)
+    {
+        blocks.assign(1, Block{});
+        sections.clear();
+        qsizetype start = 0;
+        bool first = true;
+        while (start < data.size()) {
+            qsizetype end = data.indexOf('\n', start);
+            if (end < 0)
+                end = data.size();
+            QByteArray raw = data.mid(start, end - start);
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            Line line = parseLine(std::move(raw), encoding, first);
+            first = false;
+            if (line.kind == Line::Section) {
+                sections[line.folded].push_back(blocks.size());
+                blocks.emplace_back();
+            }
+            blocks.back().lines.push_back(std::move(line));
+            start = end + 1;
+        }
     }
 
-    std::optional<std::pair<size_t, Parsed>> findKey(const QString &section, const QString &key) const
+    QByteArray serialize() const
     {
-        const auto range = findSection(section);
-        if (!range)
-            return std::nullopt;
-        for (size_t i = range->first + 1; i < range->second; ++i) {
-            Parsed p = parse(i);
-            if (p.kind == Parsed::Key && sameName(p.name, key))
-                return std::make_pair(i, std::move(p));
+        QByteArray data;
+        for (const Block &block : blocks) {
+            if (block.removed)
+                continue;
+            for (const Line &line : block.lines) {
+                if (line.removed)
+                    continue;
+                data += line.raw;
+                data += "\r\n";
+            }
         }
-        return std::nullopt;
+        return data;
+    }
+
+    // The first block of the section, or null.
+    Block *findSection(const QString &section)
+    {
+        const auto it = sections.constFind(section.toCaseFolded());
+        return it == sections.cend() || it->empty() ? nullptr : &blocks[it->front()];
+    }
+    const Block *findSection(const QString &section) const
+    {
+        return const_cast<Document *>(this)->findSection(section);
+    }
+
+    // The first line of the key in the first block of the section, or null.
+    const Line *findKey(const QString &section, const QString &key) const
+    {
+        Block *block = const_cast<Document *>(this)->findSection(section);
+        if (!block)
+            return nullptr;
+        const auto &index = block->keyIndex();
+        const auto it = index.constFind(key.toCaseFolded());
+        return it == index.cend() || it->empty() ? nullptr : &block->lines[it->front()];
+    }
+
+    Line newLine(const QString &text) const
+    {
+        return parseLine(encode(text, encoding), encoding, false);
     }
 
     void set(const QString &section, const QString &key, const QString &value)
     {
-        const auto range = findSection(section);
-        if (!range) {
-            if (!raw.empty() && !raw.back().trimmed().isEmpty())
-                raw.emplace_back();
-            raw.push_back(encode(QLatin1Char('[') + section + QLatin1Char(']'), encoding));
-            raw.push_back(encode(key + QLatin1Char('=') + value, encoding));
+        Block *block = findSection(section);
+        if (!block) {
+            // A new section at the end, after a blank line.
+            Block *lastBlock = nullptr;
+            const Line *last = nullptr;
+            for (auto b = blocks.rbegin(); b != blocks.rend() && !last; ++b) {
+                if (b->removed)
+                    continue;
+                for (auto l = b->lines.crbegin(); l != b->lines.crend() && !last; ++l)
+                    if (!l->removed) {
+                        last = &*l;
+                        lastBlock = &*b;
+                    }
+            }
+            if (last && !last->raw.trimmed().isEmpty())
+                lastBlock->lines.push_back(Line{});
+            Block added;
+            added.lines.push_back(newLine(QLatin1Char('[') + section + QLatin1Char(']')));
+            added.lines.push_back(newLine(key + QLatin1Char('=') + value));
+            sections[section.toCaseFolded()].push_back(blocks.size());
+            blocks.push_back(std::move(added));
             return;
         }
-        size_t insertAt = range->first + 1;
-        for (size_t i = range->first + 1; i < range->second; ++i) {
-            const Parsed p = parse(i);
-            if (p.kind != Parsed::Key)
-                continue;
-            if (sameName(p.name, key)) {
-                raw[i] = raw[i].left(p.equalsAt + 1) + encode(value, encoding);
-                return;
-            }
-            insertAt = i + 1;
+        const auto &index = block->keyIndex();
+        const auto it = index.constFind(key.toCaseFolded());
+        if (it != index.cend() && !it->empty()) {
+            Line &line = block->lines[it->front()];
+            line.raw = line.raw.left(line.equalsAt + 1) + encode(value, encoding);
+            return;
         }
-        raw.insert(raw.begin() + static_cast<std::ptrdiff_t>(insertAt), encode(key + QLatin1Char('=') + value, encoding));
+        // A new key after the last key of the section (or its header).
+        std::size_t insertAt = 1;
+        for (std::size_t i = block->lines.size(); i-- > 1;) {
+            if (!block->lines[i].removed && block->lines[i].kind == Line::Key) {
+                insertAt = i + 1;
+                break;
+            }
+        }
+        block->lines.insert(block->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                            newLine(key + QLatin1Char('=') + value));
+        block->indexed = false;
+    }
+
+    bool remove(const QString &section, const QString &key)
+    {
+        Block *block = findSection(section);
+        if (!block)
+            return false;
+        block->keyIndex();
+        const auto it = block->keys.find(key.toCaseFolded());
+        if (it == block->keys.end() || it->empty())
+            return false;
+        block->lines[it->front()].removed = true;
+        it->erase(it->begin());
+        return true;
+    }
+
+    bool erase(const QString &section)
+    {
+        const auto it = sections.find(section.toCaseFolded());
+        if (it == sections.end() || it->empty())
+            return false;
+        blocks[it->front()].removed = true;
+        it->erase(it->begin());
+        return true;
     }
 };
 
 IniFile::IniFile(QString path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
 
-IniFile::Lines IniFile::load() const
-{
-    RawFile file = readRaw(path_);
-    Lines lines;
-    lines.raw = std::move(file.lines);
-    lines.readable = file.readable;
-    lines.encoding = encoding_;
-    return lines;
-}
+IniFile::~IniFile() = default;
 
-IniFile::Lines IniFile::loadForWrite() const
+const IniFile::Document &IniFile::current() const
 {
-    Lines lines = load();
-    if (!lines.readable)
-        throw IniError(QStringLiteral("Cannot read %1; it is left unchanged").arg(path_));
-    return lines;
-}
-
-void IniFile::store(const Lines &lines) const
-{
-    QByteArray data;
-    for (const QByteArray &line : lines.raw) {
-        data += line;
-        data += "\r\n";
+    // Inside a batch the copy is the file.
+    if (copy_ && batchDepth_ > 0)
+        return *copy_;
+    if (copy_ && copy_->checked && !copy_->racy) {
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(path_);
+        if (::stat(name.constData(), &st) == 0) {
+            if (S_ISREG(st.st_mode) && stampOf(st) == copy_->stamp)
+                return *copy_;
+        } else if ((errno == ENOENT || errno == ENOTDIR) && !copy_->stamp.exists) {
+            return *copy_;
+        }
     }
-    writeAtomically(path_, data);
+    Snapshot snap = readSnapshot(path_);
+    // A racy copy whose bytes are still the same keeps its parse.
+    if (copy_ && copy_->checked && snap.state == Snapshot::Regular && snap.stamp == copy_->stamp &&
+        snap.bytes == copy_->bytes) {
+        copy_->racy = snap.racy;
+        return *copy_;
+    }
+    auto doc = std::make_unique<Document>();
+    doc->encoding = encoding_;
+    doc->readable = snap.state != Snapshot::Unreadable;
+    doc->checked = snap.state != Snapshot::Unreadable;
+    doc->stamp = snap.stamp;
+    doc->racy = snap.racy;
+    if (snap.state == Snapshot::Regular) {
+        doc->parse(snap.bytes);
+        doc->bytes = std::move(snap.bytes);
+    }
+    copy_ = std::move(doc);
+    return *copy_;
+}
+
+IniFile::Document &IniFile::forChange()
+{
+    Document &doc = const_cast<Document &>(current());
+    if (!doc.readable)
+        throw IniError(QStringLiteral("Cannot read %1; it is left unchanged").arg(path_));
+    return doc;
+}
+
+void IniFile::store()
+{
+    try {
+        QByteArray data = copy_->serialize();
+        copy_->stamp = writeAtomically(path_, data);
+        copy_->racy = mayChangeUnseen(copy_->stamp.modified, fileClockNow());
+        copy_->checked = true;
+        copy_->bytes = std::move(data);
+    } catch (...) {
+        copy_.reset();
+        throw;
+    }
+}
+
+template <typename Change> void IniFile::edit(Change &&change)
+{
+    std::lock_guard lock(mutex_);
+    if (batchDepth_ == 0) {
+        Update([&] { edit(change); });
+        return;
+    }
+    if (change(forChange()))
+        batchChanged_ = true;
+}
+
+void IniFile::Update(const std::function<void()> &edits)
+{
+    std::lock_guard lock(mutex_);
+    if (batchDepth_ == 0) {
+        current(); // the file as it is now
+        batchChanged_ = false;
+        batchBroken_ = false;
+    }
+    ++batchDepth_;
+    try {
+        edits();
+    } catch (...) {
+        // Changes made before the throw are not written.
+        batchBroken_ = true;
+        if (--batchDepth_ == 0)
+            copy_.reset();
+        throw;
+    }
+    if (--batchDepth_ > 0)
+        return;
+    if (batchBroken_) {
+        // A nested batch failed and its caller went on: its changes may be
+        // half made.
+        copy_.reset();
+        throw IniError(QStringLiteral("Changes to %1 were abandoned; it is left unchanged").arg(path_));
+    }
+    if (batchChanged_)
+        store();
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     std::lock_guard lock(mutex_);
-    const auto found = load().findKey(section, key);
-    const QString &text = found ? found->second.value : defaultValue;
+    const Line *line = current().findKey(section, key);
+    const QString text = line ? valueOf(*line, encoding_) : defaultValue;
     return text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
 }
 
@@ -361,74 +617,56 @@ void IniFile::WriteSection(const QString &section, const QList<std::pair<QString
         checkKey(key);
         checkValue(value);
     }
-    std::lock_guard lock(mutex_);
-    Lines lines = loadForWrite();
-    for (const auto &[key, value] : keysAndValues)
-        lines.set(section, key, value);
-    store(lines);
+    edit([&](Document &doc) {
+        for (const auto &[key, value] : keysAndValues)
+            doc.set(section, key, value);
+        return true;
+    });
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    std::lock_guard lock(mutex_);
-    Lines lines = loadForWrite();
-    const auto found = lines.findKey(section, key);
-    if (!found)
-        return;
-    lines.raw.erase(lines.raw.begin() + static_cast<std::ptrdiff_t>(found->first));
-    store(lines);
+    edit([&](Document &doc) { return doc.remove(section, key); });
 }
 
 void IniFile::EraseSection(const QString &section)
 {
-    std::lock_guard lock(mutex_);
-    Lines lines = loadForWrite();
-    const auto range = lines.findSection(section);
-    if (!range)
-        return;
-    lines.raw.erase(lines.raw.begin() + static_cast<std::ptrdiff_t>(range->first),
-                    lines.raw.begin() + static_cast<std::ptrdiff_t>(range->second));
-    store(lines);
+    edit([&](Document &doc) { return doc.erase(section); });
 }
 
 bool IniFile::SectionExists(const QString &section) const
 {
     std::lock_guard lock(mutex_);
-    return load().findSection(section).has_value();
+    return current().findSection(section) != nullptr;
 }
 
 bool IniFile::ValueExists(const QString &section, const QString &key) const
 {
     std::lock_guard lock(mutex_);
-    return load().findKey(section, key).has_value();
+    return current().findKey(section, key) != nullptr;
 }
 
 QStringList IniFile::ReadSection(const QString &section) const
 {
     std::lock_guard lock(mutex_);
-    const Lines lines = load();
     QStringList keys;
-    const auto range = lines.findSection(section);
-    if (!range)
+    const Document::Block *block = current().findSection(section);
+    if (!block)
         return keys;
-    for (size_t i = range->first + 1; i < range->second; ++i) {
-        const Parsed p = lines.parse(i);
-        if (p.kind == Parsed::Key)
-            keys << p.name;
-    }
+    for (std::size_t i = 1; i < block->lines.size(); ++i)
+        if (!block->lines[i].removed && block->lines[i].kind == Line::Key)
+            keys << block->lines[i].name;
     return keys;
 }
 
 QStringList IniFile::ReadSections() const
 {
     std::lock_guard lock(mutex_);
-    const Lines lines = load();
     QStringList sections;
-    for (size_t i = 0; i < lines.raw.size(); ++i) {
-        const Parsed p = lines.parse(i);
-        if (p.kind == Parsed::Section)
-            sections << p.name;
-    }
+    const Document &doc = current();
+    for (std::size_t b = 1; b < doc.blocks.size(); ++b)
+        if (!doc.blocks[b].removed)
+            sections << doc.blocks[b].lines.front().name;
     return sections;
 }
 

@@ -12,20 +12,38 @@
 //   characters. Integer reads accept decimal text and hexadecimal text after
 //   "0x" or "$" (an optional sign before either); any other text gives the
 //   default. Booleans are integer reads (not 0 is true), written "1" or "0".
-// - Nothing is cached: every read reads the file, every write rewrites it at
-//   once through a temporary file beside it that is flushed to disk and
-//   renamed over the old one. A write that fails throws IniError and leaves
-//   the old file as it was. A file that exists but cannot be read is never
-//   replaced by a write (the write throws).
+// - The parsed file is kept. Every read outside a batch first compares the
+//   file on disk with the copy (inode, size, modification time to the
+//   nanosecond): a file that another program changed or replaced is read
+//   and parsed again, an unchanged one is not. A copy taken in the same
+//   clock tick as the file's last change is confirmed by reading the bytes
+//   again, so that a change within that tick is not missed either.
+// - Every write outside a batch rewrites the file at once through a
+//   temporary file beside it that is flushed to disk and renamed over the
+//   old one. A write that fails throws IniError, leaves the old file as it
+//   was and makes the object forget its copy. A file that exists but cannot
+//   be read is never replaced by a write (the write throws).
+// - Update(edits) writes several changes as one: the writes made inside
+//   edits change the copy only, and the file is written once, atomically,
+//   when edits returns (not at all when nothing changed). Reads inside
+//   edits see the changes made so far. When edits throws, or the write
+//   fails, nothing is written and the copy is forgotten. Nested calls join
+//   the outer one.
+// - Only a regular file is read: a named pipe, a device or a folder at the
+//   path is never opened for reading (reads give the defaults, writes
+//   throw), so a read never waits.
 // - The text encoding of the file is chosen when the object is made: UTF-8
 //   for the program's own settings, Windows-1251 for files that Windows-era
 //   tools exchange with us.
-// - One object may be used from several threads: every call holds an
-//   internal mutex for its whole read or read-modify-write.
+// - One object may be used from several threads: every call holds one
+//   internal (recursive) mutex for its whole read or read-modify-write, and
+//   Update holds it for the whole batch.
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -47,6 +65,7 @@ public:
     static constexpr int MaxTextLength = 2047;
 
     explicit IniFile(QString path, Encoding encoding = Encoding::Utf8);
+    ~IniFile();
 
     IniFile(const IniFile &) = delete;
     IniFile &operator=(const IniFile &) = delete;
@@ -61,6 +80,13 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);
+
+    // Several changes written as one: the Write*/DeleteKey/EraseSection calls
+    // made on this object inside edits change the parsed copy only; when
+    // edits returns the file is written once, atomically. Throws IniError
+    // when that write fails (the file on disk is then as before and the
+    // object forgets its copy). Nested calls join the outer one.
+    void Update(const std::function<void()> &edits);
 
     // Several keys of one section in one rewrite of the file (a table row).
     void WriteSection(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues);
@@ -80,15 +106,26 @@ public:
     QStringList ReadSections() const;
 
 private:
-    struct Lines;
+    struct Document;
 
-    Lines load() const;
-    Lines loadForWrite() const;
-    void store(const Lines &lines) const;
+    // The copy, checked against the disk (outside a batch) and read again
+    // when the file changed. Never null while the mutex is held.
+    const Document &current() const;
+    // The copy for a change: throws IniError when the file exists but
+    // cannot be read.
+    Document &forChange();
+    // Applies change (true: the copy changed) and writes the file unless a
+    // batch is open.
+    template <typename Change> void edit(Change &&change);
+    void store();
 
     QString path_;
     Encoding encoding_;
-    mutable std::mutex mutex_;
+    mutable std::recursive_mutex mutex_;
+    mutable std::unique_ptr<Document> copy_;
+    int batchDepth_ = 0;
+    bool batchChanged_ = false;
+    bool batchBroken_ = false;
 };
 
 // Parses an integer the way the integer reads do; false when the text is

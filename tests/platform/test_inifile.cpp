@@ -5,14 +5,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::IniError;
 using platform::IniFile;
@@ -257,6 +264,243 @@ TEST_F(IniFileTest, AReaderNeverSeesAHalfWrittenFile)
     EXPECT_EQ(wrongReads, 0);
     // Another object on the same file (another program) sees the same.
     EXPECT_EQ(IniFile(Path()).ReadInteger(QStringLiteral("FormMain"), QStringLiteral("Left"), -1), 99);
+}
+
+// ---- Batches ----------------------------------------------------------------------------
+
+TEST_F(IniFileTest, ABatchIsWrittenOnceWhenItEnds)
+{
+    Put("[Comment]\r\n1=a\r\n2=b\r\n3=c\r\n");
+    const QByteArray before = Get();
+    IniFile ini(Path(), IniFile::Encoding::Windows1251);
+    const QString c = QStringLiteral("Comment");
+    ini.Update([&] {
+        ini.DeleteKey(c, QStringLiteral("1"));
+        ini.WriteString(c, QStringLiteral("4"), QStringLiteral("d"));
+        // Reads inside the batch see its changes; the file does not yet.
+        EXPECT_EQ(ini.ReadString(c, QStringLiteral("1"), QStringLiteral("gone")), QStringLiteral("gone"));
+        EXPECT_EQ(ini.ReadString(c, QStringLiteral("4"), QString()), QStringLiteral("d"));
+        EXPECT_EQ(Get(), before);
+        // A nested batch joins this one: nothing is written when it ends.
+        ini.Update([&] { ini.EraseSection(QStringLiteral("Other")), ini.DeleteKey(c, QStringLiteral("3")); });
+        EXPECT_EQ(Get(), before);
+    });
+    EXPECT_EQ(Get(), "[Comment]\r\n2=b\r\n4=d\r\n");
+    EXPECT_EQ(IniFile(Path()).ReadSection(c), QStringList({QStringLiteral("2"), QStringLiteral("4")}));
+
+    // A batch that changes nothing does not touch the file (its line ends
+    // stay as they are).
+    Put("[A]\nx=1\n");
+    ini.Update([&] {
+        ini.DeleteKey(QStringLiteral("A"), QStringLiteral("missing"));
+        ini.EraseSection(QStringLiteral("B"));
+    });
+    EXPECT_EQ(Get(), "[A]\nx=1\n");
+}
+
+TEST_F(IniFileTest, AnAbandonedBatchWritesNothingAndForgetsItsChanges)
+{
+    Put("[A]\r\nx=1\r\n");
+    IniFile ini(Path());
+    const QString a = QStringLiteral("A"), x = QStringLiteral("x");
+
+    // edits throws: nothing is written, and the changes made so far are gone
+    // from the object too.
+    EXPECT_THROW(ini.Update([&] {
+        ini.WriteString(a, x, QStringLiteral("2"));
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(Get(), "[A]\r\nx=1\r\n");
+    EXPECT_EQ(ini.ReadString(a, x, QString()), QStringLiteral("1"));
+
+    // A nested batch that threw, caught by its caller: the whole batch is
+    // abandoned.
+    EXPECT_THROW(ini.Update([&] {
+        ini.WriteString(a, QStringLiteral("y"), QStringLiteral("3"));
+        try {
+            ini.Update([&] {
+                ini.WriteString(a, x, QStringLiteral("half"));
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error &) {
+        }
+    }),
+                 IniError);
+    EXPECT_EQ(Get(), "[A]\r\nx=1\r\n");
+    EXPECT_FALSE(ini.ValueExists(a, QStringLiteral("y")));
+
+    // A refused name inside a batch changes nothing; the batch goes on.
+    ini.Update([&] {
+        EXPECT_THROW(ini.WriteString(a, QStringLiteral("bad=key"), QStringLiteral("1")), IniError);
+        ini.WriteString(a, x, QStringLiteral("4"));
+    });
+    EXPECT_EQ(Get(), "[A]\r\nx=4\r\n");
+
+    // The write at the end fails: IniError, the file as before (here: none),
+    // and the object reads the disk again instead of its changed copy.
+    Put("not a folder", QStringLiteral("file.txt"));
+    IniFile impossible(Path(QStringLiteral("file.txt/VELOR.ini")));
+    EXPECT_THROW(impossible.Update([&] { impossible.WriteString(a, x, QStringLiteral("5")); }), IniError);
+    EXPECT_EQ(impossible.ReadString(a, x, QStringLiteral("default")), QStringLiteral("default"));
+}
+
+TEST_F(IniFileTest, OtherThreadsSeeABatchWholeOrNotAtAll)
+{
+    // The pair x, y is always written together; a reader on another thread
+    // (through the same object, and through the file) never sees them differ.
+    IniFile ini(Path());
+    const QString a = QStringLiteral("A");
+    ini.Update([&] {
+        ini.WriteInteger(a, QStringLiteral("x"), 0);
+        ini.WriteInteger(a, QStringLiteral("y"), 0);
+    });
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done) {
+            int x = 0, y = 0;
+            ini.Update([&] {
+                x = ini.ReadInteger(a, QStringLiteral("x"), -1);
+                y = ini.ReadInteger(a, QStringLiteral("y"), -2);
+            });
+            const IniFile other(Path());
+            if (x != y || other.ReadInteger(a, QStringLiteral("x"), -1) > other.ReadInteger(a, QStringLiteral("y"), -2))
+                ++torn;
+        }
+    });
+    for (int i = 1; i <= 100; ++i)
+        ini.Update([&] {
+            ini.WriteInteger(a, QStringLiteral("x"), i);
+            ini.WriteInteger(a, QStringLiteral("y"), i);
+        });
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+}
+
+// ---- The copy and the file on disk ---------------------------------------------------------
+
+TEST_F(IniFileTest, ReadsSeeChangesThatAnotherProcessMade)
+{
+    // Each change is made by a separate process while the object holds its
+    // copy of the file.
+    struct Change {
+        const char *what;
+        const char *script; // run by /bin/sh in the folder of the file
+        const char *expected;
+    };
+    const Change changes[] = {
+        {"rewritten in place, same length", "printf '[A]\\r\\nx=2\\r\\n' > f.ini", "2"},
+        {"rewritten in place, longer", "printf '[A]\\r\\nx=300\\r\\n' > f.ini", "300"},
+        {"replaced by another file", "printf '[A]\\r\\nx=4\\r\\n' > g.ini && mv g.ini f.ini", "4"},
+        {"appended to", "printf '[B]\\r\\ny=1\\r\\n' >> f.ini", "4"},
+        {"removed", "rm f.ini", "default"},
+        {"made again", "printf '[A]\\r\\nx=5\\r\\n' > f.ini", "5"},
+    };
+    Put("[A]\r\nx=1\r\n", QStringLiteral("f.ini"));
+    const IniFile ini(Path(QStringLiteral("f.ini")));
+    ASSERT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QString()), QStringLiteral("1"));
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        QProcess sh;
+        sh.setWorkingDirectory(dir.path());
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.script)});
+        ASSERT_TRUE(sh.waitForFinished(60000));
+        ASSERT_EQ(sh.exitCode(), 0);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("default")),
+                  QLatin1String(c.expected));
+    }
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("A")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
+}
+
+TEST_F(IniFileTest, AChangeThatKeepsTheTimeStamp)
+{
+    // A file rewritten in place with the same length and the same
+    // modification time (a file system that keeps whole seconds, a clock
+    // that runs ahead of ours, two changes within one tick of the clock):
+    // its stamp tells nothing, yet the next read sees the new value.
+    const timespec future{::time(nullptr) + 3600, 0};
+    const timespec stamps[] = {future, {future.tv_sec, 123456789}};
+    for (const timespec &stamp : stamps) {
+        SCOPED_TRACE(stamp.tv_nsec);
+        Put("[A]\r\nx=1\r\n");
+        const QByteArray name = QFile::encodeName(Path());
+        const timespec times[2] = {stamp, stamp};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        const IniFile ini(Path());
+        ASSERT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QString()), QStringLiteral("1"));
+
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // in place: the inode stays
+        ASSERT_EQ(f.write("[A]\r\nx=2\r\n"), 10);
+        f.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QString()), QStringLiteral("2"));
+    }
+}
+
+// Releases a reader that blocked on a named pipe, so that a failing test
+// ends instead of hanging: after a generous deadline it opens the pipe for
+// writing and closes it again.
+class PipeGuard {
+public:
+    explicit PipeGuard(QByteArray path) : path_(std::move(path))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+                fired = true;
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    }
+    ~PipeGuard()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    std::atomic<bool> fired{false};
+
+private:
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST_F(IniFileTest, OnlyRegularFilesAreRead)
+{
+    const QByteArray pipe = QFile::encodeName(Path(QStringLiteral("pipe.ini")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    {
+        PipeGuard guard(pipe);
+        IniFile ini(Path(QStringLiteral("pipe.ini")));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("A")));
+        // Not a file we can read: never replaced.
+        EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")), IniError);
+        EXPECT_THROW(ini.Update([&] { ini.DeleteKey(QStringLiteral("A"), QStringLiteral("x")); }), IniError);
+        EXPECT_FALSE(guard.fired);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // Devices read as nothing at all, however much they would give.
+    for (const char *device : {"/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        const IniFile ini(QString::fromLatin1(device));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), 7), 7);
+    }
 }
 
 } // namespace
