@@ -89,17 +89,17 @@ void fillArchive(archive::ArchiveStore &store)
 
 void loadEverySeries(benchmark::State &state, bool full)
 {
-    archive::Archive = archive::ArchiveStore{};
-    fillArchive(archive::Archive);
+    archive::Archive() = archive::ArchiveStore{};
+    fillArchive(archive::Archive());
     archive::SetRejectionBand(archive::RejectionBand::Percent10);
     for (auto _ : state) {
-        for (std::uint32_t i = 0; i < archive::Archive.RecordCount; ++i)
+        for (std::uint32_t i = 0; i < archive::Archive().RecordCount; ++i)
             archive::LoadSeries(i, full);
         benchmark::DoNotOptimize(archive::SeriesStats);
         benchmark::ClobberMemory();
     }
-    state.counters["series"] = archive::Archive.RecordCount;
-    state.SetItemsProcessed(state.iterations() * archive::Archive.RecordCount);
+    state.counters["series"] = archive::Archive().RecordCount;
+    state.SetItemsProcessed(state.iterations() * archive::Archive().RecordCount);
 }
 
 void BM_LoadAllSeriesWithSignalAnalysis(benchmark::State &state)

@@ -67,7 +67,7 @@ void BM_OpenProject(benchmark::State &state)
         archive::ProjectReadResult result = archive::ReadProjectFile(f.project);
         if (!result.ok())
             state.SkipWithError("not read");
-        archive::Archive = *result.Store;
+        archive::Archive() = *result.Store;
         benchmark::DoNotOptimize(result.Comments.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(archive::kProjectFixedBytes));

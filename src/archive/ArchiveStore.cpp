@@ -2,10 +2,34 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace archive {
 
-ArchiveStore Archive{};
+namespace {
+// The program's store lives on the heap so that a new archive (read from
+// the instrument or from a project file) is put in place by moving its
+// pointer, never by copying its 8 MB.
+std::shared_ptr<ArchiveStore> &programStore()
+{
+    static std::shared_ptr<ArchiveStore> store = std::make_shared<ArchiveStore>();
+    return store;
+}
+} // namespace
+
+ArchiveStore &Archive()
+{
+    return *programStore();
+}
+
+std::shared_ptr<ArchiveStore> ReplaceArchive(std::shared_ptr<ArchiveStore> store)
+{
+    if (!store)
+        store = std::make_shared<ArchiveStore>();
+    programStore().swap(store);
+    return store;
+}
+
 ArchiveRecord CurrentSeries{};
 
 namespace {
@@ -107,7 +131,7 @@ std::uint32_t RecordSlotByOrdinal(const ArchiveStore &store, std::uint32_t ordin
 
 std::uint32_t RecordSlotByOrdinal(std::uint32_t ordinal)
 {
-    return RecordSlotByOrdinal(Archive, ordinal);
+    return RecordSlotByOrdinal(Archive(), ordinal);
 }
 
 std::optional<std::uint32_t> FindRecordSlot(const ArchiveStore &store, std::uint32_t ordinal)
@@ -127,7 +151,7 @@ std::optional<std::uint32_t> FindRecordSlot(const ArchiveStore &store, std::uint
 
 std::optional<std::uint32_t> FindRecordSlot(std::uint32_t ordinal)
 {
-    return FindRecordSlot(Archive, ordinal);
+    return FindRecordSlot(Archive(), ordinal);
 }
 
 bool LoadSeries(ArchiveStore &store, std::uint32_t ordinal, bool full, RejectionBand band,
@@ -146,7 +170,7 @@ bool LoadSeries(ArchiveStore &store, std::uint32_t ordinal, bool full, Rejection
 
 bool LoadSeries(std::uint32_t ordinal, bool full)
 {
-    return LoadSeries(Archive, ordinal, full, GetRejectionBand(), CurrentSeries, SeriesStats);
+    return LoadSeries(Archive(), ordinal, full, GetRejectionBand(), CurrentSeries, SeriesStats);
 }
 
 void DeleteRecord(ArchiveStore &store, std::uint32_t slot)
@@ -171,7 +195,7 @@ void DeleteRecord(ArchiveStore &store, std::uint32_t slot)
 
 void DeleteRecord(std::uint32_t slot)
 {
-    DeleteRecord(Archive, slot);
+    DeleteRecord(Archive(), slot);
 }
 
 bool DeleteSeries(ArchiveStore &store, std::uint32_t ordinal)
@@ -185,7 +209,7 @@ bool DeleteSeries(ArchiveStore &store, std::uint32_t ordinal)
 
 bool DeleteSeries(std::uint32_t ordinal)
 {
-    return DeleteSeries(Archive, ordinal);
+    return DeleteSeries(Archive(), ordinal);
 }
 
 } // namespace archive

@@ -7,8 +7,8 @@
 //                       ArchiveRecord slots, slot s at byte 8000 x s),
 //                       RecordCount. About 8 MB: create extra ones on the
 //                       heap (std::make_unique<ArchiveStore>() is all zero).
-//                       Copy-assign to replace a store whole.
-//   Archive             the program's store (global, zero at start, GUI thread)
+//   Archive()           the program's store (zero at start, GUI thread)
+//   ReplaceArchive(store)  puts a new store in place by moving its pointer
 //   CurrentSeries       copy of the series last loaded (global, GUI thread);
 //                       its statistics are SeriesStats (SeriesStats.h)
 //   IndexBytes(), DataBytes()  the two blocks as raw bytes (project files,
@@ -29,18 +29,18 @@
 // steps, so chains ended by a slot number of 1024 or more and rings both
 // serve. A slot number of 1024 or more met on a walk means "no slot".
 //
-// Threads: Archive, CurrentSeries and SeriesStats belong to the GUI thread.
-// The device worker fills a store of its own (a staging copy made on the
-// GUI thread before the request, so that unused slots keep their bytes)
-// and hands it over by a queued call; the GUI thread then assigns it to
-// Archive only when the transfer succeeded. The project reader reads into a
-// staging store the same way, so that a failed read leaves Archive intact.
+// Threads: Archive(), CurrentSeries and SeriesStats belong to the GUI
+// thread. The device worker fills a zeroed store of its own and hands it
+// over by a queued call; the GUI thread puts it in place (ReplaceArchive)
+// only when the transfer succeeded. The project reader reads into a store
+// of its own the same way, so that a failed read leaves Archive() intact.
 
 #include "archive/ArchiveRecord.h"
 #include "archive/SeriesStats.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -60,8 +60,13 @@ inline constexpr std::size_t kIndexBytes = sizeof(ArchiveIndex);        // 4232
 inline constexpr std::size_t kDataBytes = sizeof(ArchiveStore::Data);  // 8,192,000
 inline constexpr std::size_t kOldDirectoryEntries = 2688;               // older generation
 
-// The program's store, zero at start, for the program's life.
-extern ArchiveStore Archive;
+// The program's store, zero at start, GUI thread. The reference stays
+// valid only until the next ReplaceArchive: hold it no longer than a call.
+ArchiveStore &Archive();
+// Puts store in place as the program's store without copying it (null: an
+// all-zero store) and gives back the store it replaces. The caller hands
+// the store over: nothing else may change it afterwards.
+std::shared_ptr<ArchiveStore> ReplaceArchive(std::shared_ptr<ArchiveStore> store);
 // The copy of the series last loaded by LoadSeries (not necessarily the one
 // on screen: filling the series table loads every series in turn).
 extern ArchiveRecord CurrentSeries;

@@ -385,7 +385,7 @@ TxResult Transactions::ReadArchive()
     m_usb.LibUsbCloseDevice();
     m_events.set(SyncEvent::DataReadedEvent);
     setState(LinkIdle);
-    std::shared_ptr<const archive::ArchiveStore> arrived = std::move(m_staging);
+    std::shared_ptr<archive::ArchiveStore> arrived = std::move(m_staging);
     finishArchiveRead({ArchiveReadOutcome::Read, count, std::move(arrived)});
     m_ui.ShowLinkText(usbText(TxtDataReaded) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
     m_ui.SetLamp(Lamp::Gray);
@@ -455,7 +455,7 @@ TxResult Transactions::ReadArchiveOld()
     m_usb.LibUsbCloseDevice();
     m_events.set(SyncEvent::DataReadedEvent);
     setState(LinkIdle);
-    std::shared_ptr<const archive::ArchiveStore> arrived = std::move(m_staging);
+    std::shared_ptr<archive::ArchiveStore> arrived = std::move(m_staging);
     finishArchiveRead({ArchiveReadOutcome::Read, count, std::move(arrived)});
     m_ui.ShowLinkText(usbText(TxtDataReaded) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
     m_ui.SetLamp(Lamp::Gray);

@@ -64,8 +64,9 @@ struct ArchiveReadResult
     // record count; slots the instrument did not fill are zero. From an
     // older instrument: its records converted into slots 0, 1, 2 ... in
     // the order of its directory, with the index rebuilt as a ring. The
-    // window thread assigns it to the program's archive whole.
-    std::shared_ptr<const archive::ArchiveStore> store;
+    // worker keeps no reference: the window thread puts it in place as the
+    // program's archive (archive::ReplaceArchive), without a copy.
+    std::shared_ptr<archive::ArchiveStore> store;
 };
 
 // What the worker thread shows on the windows. Each call is one hand-over

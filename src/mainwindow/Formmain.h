@@ -70,6 +70,9 @@
 #include <atomic>
 #include <memory>
 
+namespace archive {
+struct ArchiveStore;
+}
 namespace device {
 class SyncEvents;
 class USBThread;
@@ -194,6 +197,11 @@ public:
     // Set by the device link while an archive read is under way; opening,
     // saving, deleting and averaging do nothing meanwhile.
     bool ArchiveReadBusy = false;
+    // Set while a handler changes the archive in steps between which events
+    // can run (the status text of a deletion): reading, opening, saving,
+    // deleting and averaging refuse meanwhile, as during a read.
+    bool ArchiveChanging = false;
+    bool ArchiveBusy() const { return ArchiveReadBusy || ArchiveChanging; }
 
     // Asks "Data changed. Save to file?"; true when the caller may go on
     // (No, or Yes and the project was saved).
@@ -215,6 +223,13 @@ public:
     // sender to write a pending edit at once).
     void MemoCommentChange();
     void TimerWriteCommentTimer(QObject *sender);
+    // Reading from the instrument and opening a project both end here: the
+    // store is put in place without a copy, with its project (empty for an
+    // archive from the instrument), its comment file and the unsaved mark;
+    // then the title, table 1 filled once and its first series chosen once
+    // (table 2, the coefficients, the charts and the comment of series 0).
+    void ShowNewArchive(std::shared_ptr<archive::ArchiveStore> store, const QString &projectPath,
+                        const QString &commentPath, bool changed);
     // The comment of the series at an ordinal ("" without a comment file).
     QString GetComment(quint32 ordinal);
     // Makes TempDir when it is empty or its folder has gone; leaves it empty

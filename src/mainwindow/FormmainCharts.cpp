@@ -90,7 +90,7 @@ void TForm1::ClearSeriesCharts()
 
 void TForm1::StringGrid2Click(QObject *)
 {
-    if (archive::Archive.RecordCount == 0)
+    if (archive::Archive().RecordCount == 0)
         return;
     Guarded("GrahpicShow", [&] {
         const int column = StringGrid2->model().col() & 0xFFFF;

@@ -95,7 +95,7 @@ void TForm1::MemoCommentChange()
     if (FillGuard)
         return;
     // With no series there is nothing a comment could belong to.
-    if (archive::SeriesCount(archive::Archive) == 0)
+    if (archive::SeriesCount(archive::Archive()) == 0)
         return;
     TimerWriteComment->start(CommentWriteDelayMs);
     if (!DataChanged) {
@@ -115,7 +115,7 @@ void TForm1::TimerWriteCommentTimer(QObject *)
     Guarded("TimerWriteCommentTimer", [&] {
         const QString text = MemoComment->toPlainText();
         TimerWriteComment->stop();
-        if (archive::SeriesCount(archive::Archive) == 0)
+        if (archive::SeriesCount(archive::Archive()) == 0)
             return;
         if (CommentPath.isEmpty()) {
             CreateTempDir();
@@ -126,13 +126,13 @@ void TForm1::TimerWriteCommentTimer(QObject *)
             // without comments.
             archive::RemoveCommentFile(CommentPath);
         }
-        archive::SetComment(CommentPath, archive::Archive, CurrentOrdinal, text);
+        archive::SetComment(CommentPath, archive::Archive(), CurrentOrdinal, text);
     });
 }
 
 QString TForm1::GetComment(quint32 ordinal)
 {
     QString text;
-    Guarded("GetComment", [&] { text = archive::GetComment(CommentPath, archive::Archive, ordinal); });
+    Guarded("GetComment", [&] { text = archive::GetComment(CommentPath, archive::Archive(), ordinal); });
     return text;
 }

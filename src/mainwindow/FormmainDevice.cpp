@@ -225,26 +225,38 @@ void TForm1::AGaugeReadExecute(QObject *)
     Guarded("AGaugeReadExecute", [&] {
         // One read at a time: a second request while one is on its way is
         // ignored; the first one's end clears the flag.
-        if (ArchiveReadBusy)
+        if (ArchiveBusy())
             return;
         if (DataChanged)
             SaveRequest(); // the read goes on whatever the answer
-        if (ArchiveReadBusy)
+        if (ArchiveBusy())
             return; // a read was started while the question was open
         if (!Shared().isConnected()) {
             SetStatusBarGeneral(UiText(TextNotConnected));
             return;
         }
-        if (!DeviceThread || !DeviceThread->requestArchiveRead())
+        if (!DeviceThread)
             return;
+        // The read is marked before the status text lets events run (a
+        // second read, an open or a save started there is refused) and is
+        // asked for only after it: its outcome always finds the read whole
+        // and announced.
         ArchiveReadBusy = true;
         SetStatusBarGeneral(UiText(TextReadingData));
+        if (!DeviceThread || !DeviceThread->requestArchiveRead())
+            ArchiveReadBusy = false;
     });
 }
 
 void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
 {
-    ArchiveReadBusy = false;
+    // The read stays marked until its archive is in place, so that nothing
+    // started while a message box of the way is open (a second read, an
+    // open, a save) meets a half-changed window.
+    struct EndOfRead {
+        bool &busy;
+        ~EndOfRead() { busy = false; }
+    } endOfRead{ArchiveReadBusy};
     // "No Data", a failed open, a link error, an unplug or a dropped request:
     // the archive, its comments, the tables and the project stay as they were.
     if (result.outcome != device::ArchiveReadOutcome::Read || !result.store)
@@ -255,18 +267,9 @@ void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
         FlushPendingComment();
     } catch (...) {
     }
-    archive::Archive = *result.store;
-    DataChanged = true;
-    ProjectPath.clear();
-    CommentPath.clear();
     // A failure while the tables are refilled is dropped without a message.
     try {
-        DataTable1Fill();
-        DataTable2Fill(0);
-    } catch (...) {
-    }
-    try {
-        NewApplicationTitle();
+        ShowNewArchive(result.store, QString(), QString(), true);
     } catch (...) {
     }
 }

@@ -113,7 +113,7 @@ void TForm1::MenuFill()
     NewApplicationTitle();
     if (frmStatus)
         frmStatus->setWindowTitle(UiText(126)); // "History of messages in the status bar"
-    if (archive::Archive.RecordCount != 0)
+    if (archive::Archive().RecordCount != 0)
         DataTable2Fill(Table1Row() - 2);
     // Every window of the program is drawn again in the new language.
     for (QWidget *window : QApplication::topLevelWidgets())

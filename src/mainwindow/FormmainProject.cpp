@@ -175,7 +175,7 @@ void TForm1::StoreLastReadPath(const QString &file)
 void TForm1::AOpenExecute(QObject *sender)
 {
     Guarded("AOpenExecute", [&] {
-        if (ArchiveReadBusy)
+        if (ArchiveBusy())
             return;
         // A wanted save that did not happen keeps the archive on screen.
         if (sender && DataChanged && !SaveRequest())
@@ -241,18 +241,29 @@ void TForm1::OpenProject(QString name, bool fromDialog)
     }
 
     // From here on nothing can refuse the file.
-    CommentPath = commentPath;
-    archive::Archive = *file.Store;
-    file.Store.reset();
     SetDeviceGeneration(2);
-    ProjectPath = name;
-    DataChanged = false;
-    NewApplicationTitle();
-    // Both tables, the charts and the comment of the first series.
-    DataTable1Fill();
+    ShowNewArchive(std::move(file.Store), name, commentPath, false);
     ResetSyncEvents();
-    SetStatusBarGeneral(archive::ProjectStatusText(UiText(60), name, archive::Archive.RecordCount)); // "File readed \""
+    SetStatusBarGeneral(archive::ProjectStatusText(UiText(60), name, archive::Archive().RecordCount)); // "File readed \""
     LampOn(platform::StatusBar::lampOff());
+}
+
+// ---- A new archive on screen ---------------------------------------------------------
+
+void TForm1::ShowNewArchive(std::shared_ptr<archive::ArchiveStore> store, const QString &projectPath,
+                            const QString &commentPath, bool changed)
+{
+    // The window's state is whole before anything can let events run: the
+    // store (moved into place, never copied), its project, its comment file
+    // and the unsaved mark.
+    archive::ReplaceArchive(std::move(store));
+    ProjectPath = projectPath;
+    CommentPath = commentPath;
+    DataChanged = changed;
+    NewApplicationTitle();
+    // Table 1 once; its first series chosen once, as a click would: table
+    // 2, the coefficients, the charts and the comment of series 0.
+    DataTable1Fill();
 }
 
 // ---- Saving ------------------------------------------------------------------------------
@@ -273,9 +284,9 @@ bool TForm1::ASaveExecute(QObject *)
 {
     bool saved = false;
     Guarded("ASaveExecute", [&] {
-        if (ArchiveReadBusy)
+        if (ArchiveBusy())
             return;
-        if (archive::Archive.RecordCount == 0) {
+        if (archive::Archive().RecordCount == 0) {
             showNoData(*this);
             return;
         }
@@ -285,12 +296,12 @@ bool TForm1::ASaveExecute(QObject *)
             return;
         }
         const QString target = archive::WithProjectExtension(ProjectPath);
-        switch (archive::SaveProjectFile(target, archive::Archive, CommentPath)) {
+        switch (archive::SaveProjectFile(target, archive::Archive(), CommentPath)) {
         case archive::ProjectWriteStatus::Written:
             ProjectPath = target;
             DataChanged = false;
             NewApplicationTitle();
-            SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), target, archive::Archive.RecordCount)); // "File saved \""
+            SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), target, archive::Archive().RecordCount)); // "File saved \""
             saved = true;
             break;
         case archive::ProjectWriteStatus::CannotCreate:
@@ -310,9 +321,9 @@ bool TForm1::ASaveAsExecute(QObject *)
 {
     bool saved = false;
     Guarded("ASaveAsExecute", [&] {
-        if (ArchiveReadBusy)
+        if (ArchiveBusy())
             return;
-        if (archive::Archive.RecordCount == 0) {
+        if (archive::Archive().RecordCount == 0) {
             showNoData(*this);
             return;
         }
@@ -349,12 +360,12 @@ bool TForm1::ASaveAsExecute(QObject *)
                 continue;
             }
             StoreLastReadPath(name);
-            switch (archive::SaveProjectFile(name, archive::Archive, CommentPath)) {
+            switch (archive::SaveProjectFile(name, archive::Archive(), CommentPath)) {
             case archive::ProjectWriteStatus::Written:
                 ProjectPath = name;
                 DataChanged = false;
                 NewApplicationTitle();
-                SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), name, archive::Archive.RecordCount));
+                SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), name, archive::Archive().RecordCount));
                 saved = true;
                 return;
             case archive::ProjectWriteStatus::CannotCreate:

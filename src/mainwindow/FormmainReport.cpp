@@ -17,7 +17,7 @@ void TForm1::APrintExecute(QObject *sender)
     Guarded("APrintExecute", [&] {
         report::ReportRun run;
         run.ProjectPath = ProjectPath;
-        run.RecordCount = archive::Archive.RecordCount;
+        run.RecordCount = archive::Archive().RecordCount;
         run.MPa = AMPa->isChecked();
         run.LanguageResource = ReportLanguageResource;
         run.ExportFolder = DocDir;

@@ -44,10 +44,10 @@ void TForm1::AStringGrid1AveragingExecute(QObject *)
     Guarded("AStringGrid1AveragingExecute", [&] {
         quint32 first = 0;
         quint32 last = 0;
-        if (ArchiveReadBusy || !Table1Block(first, last))
+        if (ArchiveBusy() || !Table1Block(first, last))
             return;
         // "Series selected <bottom>...<top>, Rmid=<mean>"
-        const QString text = archive::BlockAverageText(UiText(85), archive::Archive, first, last, AMPa->isChecked(),
+        const QString text = archive::BlockAverageText(UiText(85), archive::Archive(), first, last, AMPa->isChecked(),
                                                        bandOf(ARejection10));
         if (!text.isEmpty())
             SetStatusBarGeneral(text);
@@ -58,11 +58,11 @@ void TForm1::AStringGrid2AveragingExecute(QObject *)
 {
     Guarded("AStringGrid2AveragingExecute", [&] {
         const int row = StringGrid1->model().row();
-        if (ArchiveReadBusy || row < tables::Table1FixedRows)
+        if (ArchiveBusy() || row < tables::Table1FixedRows)
             return;
         // "Series average №<n>: U=..., R=... (<n> impacts); ..."
         const QString text = archive::SeriesAverageText(
-            UiText(86), archive::ImpactCountTexts{UiText(87), UiText(88)}, archive::Archive,
+            UiText(86), archive::ImpactCountTexts{UiText(87), UiText(88)}, archive::Archive(),
             static_cast<quint32>(row - tables::Table1FixedRows), AMPa->isChecked(), bandOf(ARejection10));
         if (!text.isEmpty())
             SetStatusBarGeneral(text);
@@ -72,7 +72,7 @@ void TForm1::AStringGrid2AveragingExecute(QObject *)
 void TForm1::ADeleteResultsExecute(QObject *)
 {
     Guarded("ADeleteResultsExecute", [&] {
-        if (ArchiveReadBusy || archive::Archive.RecordCount == 0)
+        if (ArchiveBusy() || archive::Archive().RecordCount == 0)
             return;
         // An edit still waiting goes under its series before any goes.
         FlushPendingComment();
@@ -81,11 +81,23 @@ void TForm1::ADeleteResultsExecute(QObject *)
         if (!Table1Block(first, last))
             return;
         // "Delete Result(s): <bottom>...<top>"
-        const QString text = archive::DeletionText(UiText(76), archive::Archive, first, last);
+        const QString text = archive::DeletionText(UiText(76), archive::Archive(), first, last);
         if (text.isEmpty())
             return;
-        SetStatusBarGeneral(text);
-        archive::DeleteSeriesRange(archive::Archive, first, last, CommentPath);
+        // The status text lets events run before the series go: the archive
+        // is held meanwhile (nothing may replace or change it under the
+        // block just named), and a comment typed then still lands under
+        // its series.
+        {
+            ArchiveChanging = true;
+            struct Release {
+                bool &flag;
+                ~Release() { flag = false; }
+            } release{ArchiveChanging};
+            SetStatusBarGeneral(text);
+            FlushPendingComment();
+        }
+        archive::DeleteSeriesRange(archive::Archive(), first, last, CommentPath);
 
         // Both tables again; the row where the block began (or the new last
         // row) becomes current as a click on it: table 2, the charts and its

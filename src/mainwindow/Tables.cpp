@@ -324,13 +324,20 @@ void ClearTable2(StringGridModel &t2, StringGridModel &coef)
 // ---- SeriesTables -------------------------------------------------------------------
 
 SeriesTables::SeriesTables(StringGridModel &table1, StringGridModel &table2, StringGridModel &coef,
+                           QObject *parent)
+    : SeriesTables(table1, table2, coef, archive::Archive(), archive::CurrentSeries, archive::SeriesStats, parent)
+{
+    m_store = nullptr;
+}
+
+SeriesTables::SeriesTables(StringGridModel &table1, StringGridModel &table2, StringGridModel &coef,
                            archive::ArchiveStore &store, archive::ArchiveRecord &current,
                            archive::SeriesStatsBlock &stats, QObject *parent)
     : QObject(parent)
     , m_t1(table1)
     , m_t2(table2)
     , m_coef(coef)
-    , m_store(store)
+    , m_store(&store)
     , m_current(current)
     , m_stats(stats)
 {
@@ -382,16 +389,16 @@ void SeriesTables::DataTable1Fill(const std::function<void()> &flushPendingComme
 {
     if (flushPendingComment)
         flushPendingComment();
-    if (archive::SeriesCount(m_store) == 0) {
+    if (archive::SeriesCount(store()) == 0) {
         clearAll();
         return;
     }
     DataClear();
     if (hooks.ClearComment)
         hooks.ClearComment();
-    m_t1.setRowCount(static_cast<int>(archive::SeriesCount(m_store)) + Table1FixedRows);
+    m_t1.setRowCount(static_cast<int>(archive::SeriesCount(store())) + Table1FixedRows);
     TableHeadersFill();
-    FillTable1Rows(m_t1, m_store, m_units);
+    FillTable1Rows(m_t1, store(), m_units);
     // The first series, chosen as a click would choose it.
     m_t1.setRow(Table1FixedRows);
 }
@@ -399,11 +406,11 @@ void SeriesTables::DataTable1Fill(const std::function<void()> &flushPendingComme
 bool SeriesTables::DataTable2Fill(int ordinal)
 {
     const auto ord = static_cast<std::uint32_t>(ordinal);
-    if (ord >= archive::SeriesCount(m_store))
+    if (ord >= archive::SeriesCount(store()))
         return false;
     bool filled = false;
     try {
-        filled = FillTable2(m_t2, m_coef, m_store, ord, m_units, m_current, m_stats);
+        filled = FillTable2(m_t2, m_coef, store(), ord, m_units, m_current, m_stats);
     } catch (...) {
         filled = false;
     }
@@ -417,7 +424,7 @@ bool SeriesTables::DataTable2Fill(int ordinal)
 
 void SeriesTables::StringGrid1Click()
 {
-    if (archive::SeriesCount(m_store) == 0)
+    if (archive::SeriesCount(store()) == 0)
         return;
     const int ordinal = m_t1.row() - Table1FixedRows;
     DataTable2Fill(ordinal);
@@ -432,7 +439,7 @@ void SeriesTables::Refill(const TableUnits &units, const std::function<void()> &
     const int top = m_t1.topRow();
     m_units = units;
     DataTable1Fill(flushPendingComment);
-    if (archive::SeriesCount(m_store) == 0)
+    if (archive::SeriesCount(store()) == 0)
         return;
     m_t1.setTopRow(top);
     // As a click on the row: table 2, the charts and the row's comment.

@@ -184,12 +184,15 @@ public:
         std::function<void(const char *routine, const std::function<void()> &body)> Guard;
     };
 
-    // The grids are the models of the three views; the store, the shown
-    // series and its statistics default to the program's globals.
+    // The grids are the models of the three views. Without a store the
+    // tables show the program's store (archive::Archive(), looked up at each
+    // use, so a store put in place by ReplaceArchive is the one shown), the
+    // shown series and its statistics being the program's globals.
     SeriesTables(platform::StringGridModel &table1, platform::StringGridModel &table2,
-                 platform::StringGridModel &coef, archive::ArchiveStore &store = archive::Archive,
-                 archive::ArchiveRecord &current = archive::CurrentSeries,
-                 archive::SeriesStatsBlock &stats = archive::SeriesStats, QObject *parent = nullptr);
+                 platform::StringGridModel &coef, QObject *parent = nullptr);
+    SeriesTables(platform::StringGridModel &table1, platform::StringGridModel &table2,
+                 platform::StringGridModel &coef, archive::ArchiveStore &store, archive::ArchiveRecord &current,
+                 archive::SeriesStatsBlock &stats, QObject *parent = nullptr);
 
     Hooks hooks;
 
@@ -229,7 +232,8 @@ private:
     platform::StringGridModel &m_t1;
     platform::StringGridModel &m_t2;
     platform::StringGridModel &m_coef;
-    archive::ArchiveStore &m_store;
+    archive::ArchiveStore &store() const { return m_store ? *m_store : archive::Archive(); }
+    archive::ArchiveStore *m_store; // null: the program's store
     archive::ArchiveRecord &m_current;
     archive::SeriesStatsBlock &m_stats;
     TableUnits m_units;

@@ -109,14 +109,14 @@ protected:
         auto before = testsupport::NewStore();
         before->Data[0] = testsupport::MakeSeries({30.0f, 31.0f});
         testsupport::LinkSlots(*before, {0});
-        archive::Archive = *before;
+        archive::Archive() = *before;
         snapshot = std::move(before);
     }
-    void TearDown() override { archive::Archive = *testsupport::NewStore(); }
+    void TearDown() override { archive::Archive() = *testsupport::NewStore(); }
 
     bool archiveUnchanged() const
     {
-        return std::memcmp(&archive::Archive, snapshot.get(), sizeof(ArchiveStore)) == 0;
+        return std::memcmp(&archive::Archive(), snapshot.get(), sizeof(ArchiveStore)) == 0;
     }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 

@@ -151,12 +151,12 @@ protected:
     void SetUp() override
     {
         saved_ = NewStore();
-        *saved_ = archive::Archive;
-        archive::Archive = ArchiveStore{};
+        *saved_ = archive::Archive();
+        archive::Archive() = ArchiveStore{};
     }
     void TearDown() override
     {
-        archive::Archive = *saved_;
+        archive::Archive() = *saved_;
         archive::SetRejectionBand(archive::RejectionBand::Percent10);
     }
     std::unique_ptr<ArchiveStore> saved_;
@@ -164,7 +164,7 @@ protected:
 
 TEST_F(LoadSeriesTest, CopiesEveryByteAndMendsOnlyTheCopiedTime)
 {
-    ArchiveStore &a = archive::Archive;
+    ArchiveStore &a = archive::Archive();
     LinkSlots(a, {4, 11});
     auto *raw = reinterpret_cast<unsigned char *>(&a.Data[11]);
     for (int i = 0; i < 8000; ++i)
@@ -195,7 +195,7 @@ TEST_F(LoadSeriesTest, CopiesEveryByteAndMendsOnlyTheCopiedTime)
 
 TEST_F(LoadSeriesTest, OrdinalAtCountChangesNothing)
 {
-    ArchiveStore &a = archive::Archive;
+    ArchiveStore &a = archive::Archive();
     LinkSlots(a, {0, 1});
     a.Data[1] = testsupport::MakeSeries({30, 31, 32});
     ASSERT_TRUE(archive::LoadSeries(1, false));
@@ -211,7 +211,7 @@ TEST_F(LoadSeriesTest, OrdinalAtCountChangesNothing)
 
 TEST_F(LoadSeriesTest, CountAboveCapacityIsCutAndBandIsReadEachTime)
 {
-    ArchiveStore &a = archive::Archive;
+    ArchiveStore &a = archive::Archive();
     LinkSlots(a, {8});
     a.RecordCount = 5000;
     a.Data[8] = testsupport::MakeSeries({30, 31, 32, 33, 38});

@@ -59,7 +59,7 @@ public:
             // The window's rule: only a store that arrived whole replaces
             // the archive.
             if (r.outcome == ArchiveReadOutcome::Read && r.store)
-                archive::Archive = *r.store;
+                archive::Archive() = *r.store;
         });
     }
     bool has(const QString &call) const { return calls.contains(call); }
@@ -124,7 +124,7 @@ protected:
 
 QByteArray archiveBytes()
 {
-    return QByteArray(reinterpret_cast<const char *>(&archive::Archive), qsizetype(sizeof(archive::ArchiveStore)));
+    return QByteArray(reinterpret_cast<const char *>(&archive::Archive()), qsizetype(sizeof(archive::ArchiveStore)));
 }
 
 } // namespace
@@ -179,7 +179,7 @@ TEST_F(WorkerTest, EveryArchiveReadComesBackAndOnlyAWholeOneReplacesTheArchive)
     EXPECT_TRUE(thread->events()->isSet(SyncEvent::DataReadedEvent));
     for (int i = 0; i < 5; ++i) {
         const std::uint32_t slot = archive::RecordSlotByOrdinal(std::uint32_t(i));
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive.Data[slot]), 8000), sim.record(i)) << i;
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive().Data[slot]), 8000), sim.record(i)) << i;
     }
     const QByteArray before = archiveBytes();
 

@@ -118,13 +118,13 @@ void Answerer::answer()
 void WindowTest::SetUp()
 {
     platform::LangIndex = 1;
-    archive::Archive = archive::ArchiveStore{};
+    archive::Archive() = archive::ArchiveStore{};
 }
 
 void WindowTest::TearDown()
 {
     form.reset();
-    archive::Archive = archive::ArchiveStore{};
+    archive::Archive() = archive::ArchiveStore{};
     archive::SetRejectionBand(archive::RejectionBand::Percent10);
 }
 

@@ -8,11 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "archive/ArchiveStore.h"
+#include "archive/CommentFile.h"
 #include "archive/ProjectFile.h"
+#include "archive/SeriesStats.h"
+#include "mainwindow/Tables.h"
+#include "platform/TextCodec.h"
+#include "platform/widgets/ChartWidget.h"
 #include "common/TempHome.h"
 #include "device/DeviceState.h"
 #include "device/SimControl.h"
 #include "device/Usbthread.h"
+#include "device/UsbTextTable.h"
+#include "mainwindow/Messages.h"
 #include "mainwindow/Formmain.h"
 #include "mainwindow/Status.h"
 #include "platform/Language.h"
@@ -41,9 +48,17 @@
 
 namespace {
 
-const QString NotConnected = QStringLiteral("The device is not connected");
-const QString InstrumentNamed = QStringLiteral("\"VELOR-4.1TFT\" is connected to the USB port");
-const QString Disconnected = QStringLiteral("Instrument disconnected from USB port");
+// The program's own texts in English (the tests run in English).
+QString NotConnected() { return UiText(104); }
+QString ReadingData() { return UiText(81); }
+QString InstrumentNamed()
+{
+    return device::InstrumentConnectedText(QStringLiteral("VELOR-4.1TFT"), UiText(device::UiInstrumentConnected), 1);
+}
+QString Disconnected() { return UiText(device::UiInstrumentDisconnected); }
+QString UsbText(int entry) { return device::usbText(entry); }
+// "Data readed (n)".
+QString DataReaded(int n) { return UsbText(device::TxtDataReaded) + QStringLiteral(" (%1)").arg(n); }
 
 // The application, and the simulated instrument in place of libusb: loaded
 // from the build tree before anything asks for the library by its soname,
@@ -86,7 +101,7 @@ bool PumpUntil(const std::function<bool()> &done, int milliseconds = 30000)
 
 QByteArray ArchiveBytes()
 {
-    return QByteArray(reinterpret_cast<const char *>(&archive::Archive), qsizetype(sizeof(archive::ArchiveStore)));
+    return QByteArray(reinterpret_cast<const char *>(&archive::Archive()), qsizetype(sizeof(archive::ArchiveStore)));
 }
 
 // Answers the save question of a read over unsaved data with No, and
@@ -109,6 +124,24 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// The window with its fills counted: a new archive must reach the screen
+// by one fill of table 1 and one choice of its first series.
+class CountingForm : public TForm1 {
+public:
+    int table1Fills = 0;
+    int table2Fills = 0;
+    void DataTable1Fill() override
+    {
+        ++table1Fills;
+        TForm1::DataTable1Fill();
+    }
+    void DataTable2Fill(int ordinal) override
+    {
+        ++table2Fills;
+        TForm1::DataTable2Fill(ordinal);
+    }
 };
 
 class DeviceWindowTest : public ::testing::Test {
@@ -137,20 +170,20 @@ protected:
         const auto state = device::ProgramDeviceState();
         state->DeviceConnected = 0;
         state->DeviceGeneration = device::kGenerationNone;
-        std::memset(static_cast<void *>(&archive::Archive), 0, sizeof(archive::Archive));
+        std::memset(static_cast<void *>(&archive::Archive()), 0, sizeof(archive::Archive()));
     }
 
     // The window as the program makes it, the instrument configured first.
-    void Start(const char *simSettings)
+    void Start(const char *simSettings, bool counting = false)
     {
         ASSERT_EQ(sim.configure(simSettings), 0);
-        form = std::make_unique<TForm1>();
+        form = counting ? std::make_unique<CountingForm>() : std::make_unique<TForm1>();
         form->FormCreate();
         form->CreateStatusHistoryWindow();
     }
-    void StartConnected(const char *simSettings)
+    void StartConnected(const char *simSettings, bool counting = false)
     {
-        Start(simSettings);
+        Start(simSettings, counting);
         ASSERT_TRUE(WaitForPanel(0, QStringLiteral("is connected to the USB port"))) << Panel(0).toStdString();
         ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
     }
@@ -172,7 +205,6 @@ protected:
     void Read()
     {
         form->AGaugeRead->trigger();
-        EXPECT_TRUE(form->ArchiveReadBusy) << Panel(0).toStdString();
         ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; })) << History().join(u'\n').toStdString();
         QCoreApplication::processEvents();
     }
@@ -196,20 +228,20 @@ protected:
 TEST_F(DeviceWindowTest, TheInstrumentIsNamedOnArrivalAndAnnouncedOnRemoval)
 {
     StartConnected("version=vlr 4.1TFT");
-    EXPECT_EQ(Panel(0), InstrumentNamed);
+    EXPECT_EQ(Panel(0), InstrumentNamed());
     EXPECT_FALSE(form->StatusBar1->usbImage()->isHidden());
-    EXPECT_TRUE(History().contains(InstrumentNamed));
+    EXPECT_TRUE(History().contains(InstrumentNamed()));
 
     // Another device added changes nothing on the bus as the window knows it.
     form->DeviceMonitor->handleAction("add");
     ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(History().count(InstrumentNamed), 1);
+    EXPECT_EQ(History().count(InstrumentNamed()), 1);
 
     // Unplugged: the udev notice asks for the check.
     sim.unplug();
     form->DeviceMonitor->handleAction("remove");
-    ASSERT_TRUE(WaitForPanel(0, Disconnected)) << Panel(0).toStdString();
+    ASSERT_TRUE(WaitForPanel(0, Disconnected())) << Panel(0).toStdString();
     EXPECT_TRUE(form->StatusBar1->usbImage()->isHidden());
     EXPECT_EQ(Panel(2), QStringLiteral("      "));
     EXPECT_EQ(device::ProgramDeviceState()->DeviceConnected.load(), 0);
@@ -218,9 +250,9 @@ TEST_F(DeviceWindowTest, TheInstrumentIsNamedOnArrivalAndAnnouncedOnRemoval)
     // Plugged in again.
     sim.replug();
     form->DeviceMonitor->handleAction("add");
-    ASSERT_TRUE(WaitForPanel(0, InstrumentNamed)) << Panel(0).toStdString();
+    ASSERT_TRUE(WaitForPanel(0, InstrumentNamed())) << Panel(0).toStdString();
     EXPECT_FALSE(form->StatusBar1->usbImage()->isHidden());
-    EXPECT_EQ(History().count(InstrumentNamed), 2);
+    EXPECT_EQ(History().count(InstrumentNamed()), 2);
 }
 
 TEST_F(DeviceWindowTest, TheUsbLogIsKeptInTheDocumentsFolderOnlyWhenSwitchedOn)
@@ -255,12 +287,12 @@ TEST_F(DeviceWindowTest, TheReadArchiveReplacesTheArchiveAndFillsTheTables)
     form->DataChanged = false;
 
     Read();
-    ASSERT_EQ(archive::Archive.RecordCount, 6u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive.Index), int(archive::kIndexBytes)),
+    ASSERT_EQ(archive::Archive().RecordCount, 6u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive().Index), int(archive::kIndexBytes)),
               sim.index());
     for (std::uint32_t ordinal = 0; ordinal < 6; ++ordinal) {
-        const std::uint32_t slot = archive::RecordSlotByOrdinal(archive::Archive, ordinal);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive.Data[slot]), 8000),
+        const std::uint32_t slot = archive::RecordSlotByOrdinal(archive::Archive(), ordinal);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive().Data[slot]), 8000),
                   sim.record(int(ordinal)))
             << ordinal;
     }
@@ -269,15 +301,15 @@ TEST_F(DeviceWindowTest, TheReadArchiveReplacesTheArchiveAndFillsTheTables)
     EXPECT_TRUE(form->CommentPath.isEmpty());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VELOR-3.9/4.1 *"));
     EXPECT_EQ(form->StringGrid1->model().rowCount(), 2 + 6);
-    EXPECT_EQ(Panel(1), QStringLiteral("Data readed (6)"));
+    EXPECT_EQ(Panel(1), DataReaded(6));
     EXPECT_TRUE(form->StatusBar1->progressBar()->isHidden());
 
     // The texts in the order they came.
     QStringList texts = History();
-    texts.erase(texts.begin(), texts.begin() + texts.indexOf(QStringLiteral("Reading data from the device")));
-    EXPECT_EQ(texts, QStringList({QStringLiteral("Reading data from the device"),
-                                  QStringLiteral("Reading parameters..."), QStringLiteral("Param readed"),
-                                  QStringLiteral("Reading Data..."), QStringLiteral("Data readed (6)")}));
+    texts.erase(texts.begin(), texts.begin() + texts.indexOf(ReadingData()));
+    EXPECT_EQ(texts, QStringList({ReadingData(),
+                                  UsbText(device::TxtReadingParameters), UsbText(device::TxtParamReaded),
+                                  UsbText(device::TxtReadingData), DataReaded(6)}));
 }
 
 TEST_F(DeviceWindowTest, AFailedReadLeavesArchiveProjectAndTablesAsTheyWere)
@@ -287,21 +319,21 @@ TEST_F(DeviceWindowTest, AFailedReadLeavesArchiveProjectAndTablesAsTheyWere)
         // The fault, given the number of transfers of a whole read.
         std::function<std::string(int)> fault;
         // What the history shows of the read's end.
-        const char *endText;
+        int endText;
     };
     const Case cases[] = {
-        {"no data", [](int) { return std::string("records=0"); }, "No Data"},
+        {"no data", [](int) { return std::string("records=0"); }, device::TxtNoData},
         {"time-out half-way", [](int transfers) { return "timeout_at=" + std::to_string(transfers / 2); },
-         "USB connection error. Turn off the device, restart the program"},
+         device::TxtUsbConnectionError},
         {"unplugged half-way", [](int transfers) { return "unplug_at=" + std::to_string(transfers / 2); },
-         "USB connection error. Turn off the device, restart the program"},
+         device::TxtUsbConnectionError},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StartConnected("version=vlr 4.1TFT; records=8");
         ASSERT_EQ(sim.configure("records=8"), 0); // counts the transfers of one read
         Read();
-        ASSERT_EQ(archive::Archive.RecordCount, 8u);
+        ASSERT_EQ(archive::Archive().RecordCount, 8u);
         const int transfers = sim.stat("transfers");
         ASSERT_GT(transfers, 16);
 
@@ -315,10 +347,10 @@ TEST_F(DeviceWindowTest, AFailedReadLeavesArchiveProjectAndTablesAsTheyWere)
 
         ASSERT_EQ(sim.configure(c.fault(transfers).c_str()), 0);
         Read();
-        EXPECT_TRUE(History().contains(QString::fromUtf8(c.endText)));
+        EXPECT_TRUE(History().contains(UsbText(c.endText)));
         // The faults strike half-way through the series.
-        if (std::string(c.endText) != "No Data") {
-            EXPECT_EQ(History().count(QStringLiteral("Reading Data...")), 2);
+        if (c.endText != device::TxtNoData) {
+            EXPECT_EQ(History().count(UsbText(device::TxtReadingData)), 2);
         }
         EXPECT_FALSE(form->ArchiveReadBusy);
         EXPECT_TRUE(ArchiveBytes() == archiveBefore);
@@ -339,17 +371,17 @@ TEST_F(DeviceWindowTest, ASecondReadWhileOneIsOnItsWayIsIgnored)
     ASSERT_TRUE(form->ArchiveReadBusy);
     ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(History().count(QStringLiteral("Reading data from the device")), 1);
-    EXPECT_EQ(History().count(QStringLiteral("Reading parameters...")), 1);
-    EXPECT_EQ(archive::Archive.RecordCount, 40u);
+    EXPECT_EQ(History().count(ReadingData()), 1);
+    EXPECT_EQ(History().count(UsbText(device::TxtReadingParameters)), 1);
+    EXPECT_EQ(archive::Archive().RecordCount, 40u);
 
     // Once it has ended, the next read is served, after the question about
     // the unsaved archive.
     EXPECT_TRUE(answers.messages.isEmpty());
     Read();
-    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("Data changed. Save to file?")}));
-    EXPECT_EQ(History().count(QStringLiteral("Reading parameters...")), 2);
-    EXPECT_EQ(History().count(QStringLiteral("Data readed (40)")), 2);
+    EXPECT_EQ(answers.messages, QStringList({UiText(98)}));
+    EXPECT_EQ(History().count(UsbText(device::TxtReadingParameters)), 2);
+    EXPECT_EQ(History().count(DataReaded(40)), 2);
 }
 
 TEST_F(DeviceWindowTest, TheReadAndTheClockNeedAConnectedInstrumentOfTheNewerGeneration)
@@ -359,27 +391,30 @@ TEST_F(DeviceWindowTest, TheReadAndTheClockNeedAConnectedInstrumentOfTheNewerGen
     ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
     form->AGaugeRead->trigger();
     EXPECT_FALSE(form->ArchiveReadBusy);
-    EXPECT_EQ(Panel(0), NotConnected);
+    EXPECT_EQ(Panel(0), NotConnected());
     form->SetStatusBarGeneral(QString());
     form->AClockSynchro->trigger();
-    EXPECT_EQ(Panel(0), NotConnected);
+    EXPECT_EQ(Panel(0), NotConnected());
     Close();
 
     // The older generation: the clock is refused, nothing is sent.
     StartConnected("generation=1");
     form->AClockSynchro->trigger();
-    EXPECT_EQ(Panel(0), QStringLiteral("Time synchronization is not supported by the device"));
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(Panel(0), UiText(108));
+    // A connection check after it: the worker serves a clock request before
+    // a check, so once the check has been served no clock request was left.
+    const int searches = sim.stat("find_busses");
+    form->DeviceThread->requestDeviceCheck();
+    ASSERT_TRUE(PumpUntil([&] { return sim.stat("find_busses") > searches && device::ProgramDeviceState()->isIdle(); }));
     EXPECT_EQ(sim.stat("clock_sets"), 0);
     Close();
 
     // The newer generation: the clock is set, reported in the history only.
     StartConnected("version=vlr 4.1TFT");
     form->AClockSynchro->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return History().contains(QStringLiteral("Time synchronized")); }));
+    ASSERT_TRUE(PumpUntil([&] { return History().contains(UsbText(device::TxtTimeSynchronized)); }));
     EXPECT_EQ(sim.stat("clock_sets"), 1);
-    EXPECT_EQ(Panel(0), InstrumentNamed);
+    EXPECT_EQ(Panel(0), InstrumentNamed());
 }
 
 TEST_F(DeviceWindowTest, TheEditorsAndTheScreenshotCommandCheckTheInstrument)
@@ -411,7 +446,7 @@ TEST_F(DeviceWindowTest, TheEditorsAndTheScreenshotCommandCheckTheInstrument)
         EXPECT_GE(timer.elapsed(), 1000);
         EXPECT_EQ(Panel(0), QLatin1String(c.openedText));
         EXPECT_TRUE(form->frmStatus == nullptr
-                    || form->frmStatus->Memo1->toPlainText().contains(NotConnected));
+                    || form->frmStatus->Memo1->toPlainText().contains(NotConnected()));
     }
     Close();
 
@@ -436,13 +471,13 @@ TEST_F(DeviceWindowTest, AProjectIsNotOpenedDuringAReadAndOnceOpenedCountsAsTheN
     // An older instrument: the clock is refused until a project is opened.
     StartConnected("generation=1");
     form->AClockSynchro->trigger();
-    EXPECT_EQ(Panel(0), QStringLiteral("Time synchronization is not supported by the device"));
+    EXPECT_EQ(Panel(0), UiText(108));
     form->CommandLine = QStringList{file};
     form->CommandString();
     EXPECT_EQ(form->ProjectPath, file);
     EXPECT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationNew);
     form->AClockSynchro->trigger();
-    EXPECT_NE(Panel(0), QStringLiteral("Time synchronization is not supported by the device"));
+    EXPECT_NE(Panel(0), UiText(108));
     Close();
 
     // During a read the project is not opened: the read's archive arrives.
@@ -453,7 +488,7 @@ TEST_F(DeviceWindowTest, AProjectIsNotOpenedDuringAReadAndOnceOpenedCountsAsTheN
     form->CommandString();
     EXPECT_TRUE(form->ProjectPath.isEmpty());
     ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
-    EXPECT_EQ(archive::Archive.RecordCount, 200u);
+    EXPECT_EQ(archive::Archive().RecordCount, 200u);
     EXPECT_TRUE(form->DataChanged);
 }
 
@@ -462,7 +497,7 @@ TEST_F(DeviceWindowTest, ClosingDuringAReadStopsTheWorkerWithinTheWait)
     StartConnected("version=vlr 4.1TFT; records=1024");
     const QByteArray archiveBefore = ArchiveBytes();
     form->AGaugeRead->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return History().contains(QStringLiteral("Reading Data...")); }));
+    ASSERT_TRUE(PumpUntil([&] { return History().contains(UsbText(device::TxtReadingData)); }));
 
     EXPECT_TRUE(form->close());
     // The worker ended within the wait: the settings were released and the
@@ -473,4 +508,140 @@ TEST_F(DeviceWindowTest, ClosingDuringAReadStopsTheWorkerWithinTheWait)
     // The read did not finish: the archive is as it was.
     QCoreApplication::processEvents();
     EXPECT_TRUE(ArchiveBytes() == archiveBefore);
+}
+
+TEST_F(DeviceWindowTest, AReadAnsweredWhileItsStatusTextIsShownEndsAsASlowAnswerDoes)
+{
+    // What the window shows once a read of an empty instrument has ended.
+    struct Seen {
+        QByteArray archive;
+        QString project;
+        QString title;
+        bool changed = false;
+        QString panel0;
+        QString panel1;
+        QStringList readLines; // the history from "Reading data from the device" on
+    };
+    const auto readEmptyInstrument = [&](bool answerInsideTheStatusText) {
+        StartConnected("version=vlr 4.1TFT; records=3");
+        Read();
+        form->ProjectPath = home.FilePath(QStringLiteral("kept.velor"));
+        form->DataChanged = false;
+        form->NewApplicationTitle();
+        EXPECT_EQ(sim.configure("records=0"), 0);
+        const int readsBefore = History().count(ReadingData());
+        if (answerInsideTheStatusText) {
+            // Runs inside the first event processing of the handler, which
+            // is its status text: the worker's whole answer to a request
+            // already made is let in there.
+            QTimer::singleShot(0, form.get(), [&] {
+                PumpUntil([&] {
+                    return !form->DeviceThread->archiveReadPending() && device::ProgramDeviceState()->isIdle();
+                });
+                QCoreApplication::processEvents();
+            });
+        }
+        Read();
+        Seen seen;
+        seen.archive = ArchiveBytes();
+        seen.project = form->ProjectPath;
+        seen.title = form->windowTitle();
+        seen.changed = form->DataChanged;
+        seen.panel0 = Panel(0);
+        seen.panel1 = Panel(1);
+        const QStringList lines = History();
+        int from = -1;
+        for (int i = 0, n = 0; i < lines.size(); ++i)
+            if (lines[i] == ReadingData() && n++ == readsBefore)
+                from = i;
+        seen.readLines = from < 0 ? QStringList() : lines.mid(from);
+        // The read has ended whole: the next one is served.
+        EXPECT_FALSE(form->ArchiveReadBusy);
+        EXPECT_EQ(sim.configure("records=3"), 0);
+        Read();
+        EXPECT_EQ(archive::Archive().RecordCount, 3u);
+        Close();
+        return seen;
+    };
+
+    const Seen slow = readEmptyInstrument(false);
+    const Seen fast = readEmptyInstrument(true);
+    ASSERT_FALSE(slow.readLines.isEmpty());
+    EXPECT_EQ(slow.readLines.constFirst(), ReadingData());
+    EXPECT_TRUE(slow.readLines.contains(UsbText(device::TxtNoData))) << slow.readLines.join(u'|').toStdString();
+    EXPECT_EQ(slow.panel0, ReadingData());
+    EXPECT_EQ(slow.panel1, UsbText(device::TxtNoData));
+    EXPECT_FALSE(slow.changed);
+
+    EXPECT_TRUE(fast.archive == slow.archive);
+    EXPECT_EQ(fast.project, slow.project);
+    EXPECT_EQ(fast.title, slow.title);
+    EXPECT_EQ(fast.changed, slow.changed);
+    EXPECT_EQ(fast.panel0, slow.panel0);
+    EXPECT_EQ(fast.panel1, slow.panel1);
+    EXPECT_EQ(fast.readLines, slow.readLines);
+}
+
+TEST_F(DeviceWindowTest, AReadAndAnOpenedProjectReachTheScreenByOneFillAndOneChoiceOfTheFirstSeries)
+{
+    StartConnected("version=vlr 4.1TFT; records=6", true);
+    auto &counted = static_cast<CountingForm &>(*form);
+    int choices = 0;
+    QObject::connect(&form->StringGrid1->model(), &platform::StringGridModel::clicked, form.get(),
+                     [&] { ++choices; });
+
+    // What the window must show of series 0 of the program's archive.
+    const auto expectSeries0Shown = [&](const QString &comment) {
+        EXPECT_EQ(form->Table1Row(), tables::Table1FixedRows);
+        EXPECT_EQ(form->CurrentOrdinal, 0u);
+        auto current = std::make_unique<archive::ArchiveRecord>();
+        archive::SeriesStatsBlock stats{};
+        platform::StringGridModel t2;
+        platform::StringGridModel coef;
+        tables::SetupTable2(t2);
+        tables::SetupCoef(coef);
+        tables::TableUnits units;
+        ASSERT_TRUE(tables::FillTable2(t2, coef, archive::Archive(), 0, units, *current, stats));
+        const platform::StringGridModel &shown = form->StringGrid2->model();
+        ASSERT_EQ(shown.colCount(), t2.colCount());
+        for (int c = 1; c < t2.colCount(); ++c)
+            for (int r = 1; r < t2.rowCount(); ++r)
+                EXPECT_EQ(shown.cell(c, r), t2.cell(c, r)) << c << "," << r;
+        for (int c = 1; c < coef.colCount(); ++c)
+            EXPECT_EQ(form->StringGridCoef->model().cell(c, 0), coef.cell(c, 0));
+        // The charts were drawn from series 0: its record is the one loaded
+        // last, and every impact has its curve.
+        EXPECT_EQ(std::memcmp(&archive::CurrentSeries, current.get(), sizeof(archive::ArchiveRecord)), 0);
+        int curves = 0;
+        for (int i = 0; i < 15; ++i)
+            curves += form->Chart1->model().series(i).isEmpty() ? 0 : 1;
+        EXPECT_EQ(curves, current->ImpactCount());
+        EXPECT_EQ(form->MemoComment->toPlainText(), comment);
+    };
+
+    // From the instrument.
+    Read();
+    ASSERT_EQ(archive::Archive().RecordCount, 6u);
+    EXPECT_EQ(counted.table1Fills, 1);
+    EXPECT_EQ(counted.table2Fills, 0); // no second fill of table 2 after table 1's
+    EXPECT_EQ(choices, 1);
+    expectSeries0Shown(QString());
+
+    // From a project file, with a comment on its first series.
+    auto store = std::make_unique<archive::ArchiveStore>();
+    std::memcpy(static_cast<void *>(store.get()), &archive::Archive(), sizeof(archive::ArchiveStore));
+    archive::DeleteSeries(*store, 0); // another first series than on screen
+    const QString key = *archive::CommentKeyAt(*store, 0);
+    const QByteArray comments = "[Comment]\r\n" + platform::toCp1251(key) + "=first\r\n";
+    const QString file = home.FilePath(QStringLiteral("one-road.velor"));
+    ASSERT_EQ(archive::WriteProjectFile(file, *store, comments), archive::ProjectWriteStatus::Written);
+    form->DataChanged = false;
+    form->CommandLine = QStringList{file};
+    form->CommandString();
+    ASSERT_EQ(form->ProjectPath, file);
+    ASSERT_EQ(archive::Archive().RecordCount, 5u);
+    EXPECT_EQ(counted.table1Fills, 2);
+    EXPECT_EQ(counted.table2Fills, 0);
+    EXPECT_EQ(choices, 2);
+    expectSeries0Shown(QStringLiteral("first"));
 }

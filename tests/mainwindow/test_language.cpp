@@ -46,7 +46,7 @@ public:
 class LanguageSwitch : public ::testing::Test {
 protected:
     void SetUp() override { platform::LangIndex = 0; }
-    void TearDown() override { archive::Archive.RecordCount = 0; }
+    void TearDown() override { archive::Archive().RecordCount = 0; }
 
     // A started main window on a settings file with these Config lines.
     std::unique_ptr<WatchedForm> Start(const QByteArray &config)
@@ -186,7 +186,7 @@ TEST_F(LanguageSwitch, TheSelectedSeriesIsRedrawnOnlyWhenThereIsAnArchive)
     form->ALangRus->trigger();
     EXPECT_TRUE(form->table2Fills.isEmpty());
 
-    archive::Archive.RecordCount = 12;
+    archive::Archive().RecordCount = 12;
     form->row = 9;
     form->ALangEng->trigger();
     EXPECT_EQ(form->table2Fills, QList<int>({7}));

@@ -81,7 +81,7 @@ TEST_F(ProjectWindow, ARefusedFileChangesNothingAndNeverBecomesTheSaveTarget)
     form->NewApplicationTitle();
     const QString title = form->windowTitle();
     ASSERT_EQ(title, kProduct + QStringLiteral(" - site *"));
-    const auto before = std::make_unique<archive::ArchiveStore>(archive::Archive);
+    const auto before = std::make_unique<archive::ArchiveStore>(archive::Archive());
 
     QByteArray good = ReadBytes(project);
     auto variant = [&](auto change) {
@@ -119,7 +119,7 @@ TEST_F(ProjectWindow, ARefusedFileChangesNothingAndNeverBecomesTheSaveTarget)
         EXPECT_EQ(m.caption, title);
         EXPECT_EQ(m.icon, QMessageBox::Warning);
         EXPECT_EQ(m.format, Qt::PlainText);
-        EXPECT_TRUE(SameArchive(archive::Archive, *before));
+        EXPECT_TRUE(SameArchive(archive::Archive(), *before));
         EXPECT_EQ(form->windowTitle(), title);
         EXPECT_EQ(form->ProjectPath, project);
         EXPECT_TRUE(form->DataChanged);
@@ -135,7 +135,7 @@ TEST_F(ProjectWindow, ARefusedFileChangesNothingAndNeverBecomesTheSaveTarget)
         EXPECT_EQ(answers.dialogs[0].nameFilters,
                   QStringList({QStringLiteral("DataFile (*.velor)"), QStringLiteral("All files (*)")}));
         EXPECT_TRUE(answers.messages.empty());
-        EXPECT_TRUE(SameArchive(archive::Archive, *before));
+        EXPECT_TRUE(SameArchive(archive::Archive(), *before));
         EXPECT_EQ(form->windowTitle(), title);
     }
 
@@ -335,7 +335,7 @@ TEST_F(ProjectWindow, TheSaveDialogOffersItsNamesAndFolders)
     Start();
     const QString folder = home.FilePath(QStringLiteral("projects"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    archive::Archive = *EvenStore();
+    archive::Archive() = *EvenStore();
     form->DataTable1Fill();
 
     Answerer answers;
@@ -425,7 +425,7 @@ TEST_F(ProjectWindow, NothingRunsWhileAnArchiveReadIsUnderWay)
     form->AStringGrid2Averaging->trigger();
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.dialogs.empty());
-    EXPECT_EQ(archive::Archive.RecordCount, 3u);
+    EXPECT_EQ(archive::Archive().RecordCount, 3u);
     EXPECT_EQ(Panel0(), before);
     form->ArchiveReadBusy = false;
 }
@@ -438,7 +438,7 @@ TEST_F(ProjectWindow, TheTitleNamesTheProductTheProjectAndUnsavedChanges)
     EXPECT_EQ(form->windowTitle(), kProduct);
 
     // An archive without a project (as from the instrument), then an edit.
-    archive::Archive = *EvenStore();
+    archive::Archive() = *EvenStore();
     form->DataTable1Fill();
     EXPECT_EQ(form->windowTitle(), kProduct);
     TypeComment(QStringLiteral("x"));
@@ -534,7 +534,7 @@ TEST_F(ProjectWindow, DeletionTakesTheHighlightedSeriesAndTheirComments)
 
     // The last series: the tables are empty, the memo too.
     form->ADeleteResults->trigger();
-    EXPECT_EQ(archive::Archive.RecordCount, 0u);
+    EXPECT_EQ(archive::Archive().RecordCount, 0u);
     EXPECT_EQ(Cell(form->StringGrid1, 0, 2), QString());
     EXPECT_EQ(Cell(form->StringGrid2, 1, 5), QString());
     EXPECT_EQ(form->MemoComment->toPlainText(), QString());
