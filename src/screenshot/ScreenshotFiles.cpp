@@ -1,6 +1,10 @@
 #include "screenshot/ScreenshotFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileErrors.h"
+#include "screenshot/ScreenshotTexts.h"
+
+#include <jpeglib.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -8,6 +12,12 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace screenshot {
 
@@ -34,14 +44,76 @@ QByteArray EncoderFormat(const QString &defaultExt)
 {
     if (defaultExt == kBmp)
         return QByteArrayLiteral("bmp");
-    if (defaultExt == kJpg)
-        return QByteArrayLiteral("jpeg");
     return QByteArrayLiteral("png");
 }
 
 bool IsPlainFile(const QFileInfo &info)
 {
     return !info.isSymLink() && info.isFile();
+}
+
+// libjpeg's way out of a failure: back to the encoder's setjmp.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+// What the encoder fills; kept off the stack frame that setjmp returns to.
+struct JpegOutput {
+    unsigned char *bytes = nullptr;
+    unsigned long size = 0;
+    ~JpegOutput() { std::free(bytes); }
+};
+
+// The picture as JPEG at kJpegQuality with every colour at full
+// resolution: the default 4:2:0 colour subsampling smears the instrument's
+// one-pixel coloured text. False when libjpeg fails.
+bool EncodeJpeg(const QImage &picture, QByteArray *out)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return false;
+    const auto output = std::make_unique<JpegOutput>();
+    const auto errors = std::make_unique<JpegErrors>();
+    const auto info = std::make_unique<jpeg_compress_struct>();
+    info->err = jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = JpegFail;
+    errors->manager.output_message = JpegQuiet;
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(rgb.width()) * 3);
+    if (setjmp(errors->jump) != 0) {
+        jpeg_destroy_compress(info.get());
+        return false;
+    }
+    jpeg_create_compress(info.get());
+    jpeg_mem_dest(info.get(), &output->bytes, &output->size);
+    info->image_width = static_cast<JDIMENSION>(rgb.width());
+    info->image_height = static_cast<JDIMENSION>(rgb.height());
+    info->input_components = 3;
+    info->in_color_space = JCS_RGB;
+    jpeg_set_defaults(info.get());
+    jpeg_set_quality(info.get(), kJpegQuality, TRUE);
+    for (int c = 0; c < info->num_components; ++c) {
+        info->comp_info[c].h_samp_factor = 1;
+        info->comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(info.get(), TRUE);
+    while (info->next_scanline < info->image_height) {
+        const uchar *line = rgb.constScanLine(static_cast<int>(info->next_scanline));
+        std::copy(line, line + row.size(), row.begin());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(info.get(), rows, 1);
+    }
+    jpeg_finish_compress(info.get());
+    jpeg_destroy_compress(info.get());
+    *out = QByteArray(reinterpret_cast<const char *>(output->bytes), static_cast<qsizetype>(output->size));
+    return !out->isEmpty();
 }
 
 } // namespace
@@ -108,23 +180,27 @@ bool WritePictureFile(const QImage &picture, const QString &path, const QString 
 {
     const auto fail = [&](const QString &reason) {
         if (error)
-            *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+            *error = platform::WithReason(OwnText(WindowText::CannotWriteFile).arg(QDir::toNativeSeparators(path)),
+                                          reason);
         return false;
     };
     QByteArray bytes;
-    {
+    if (defaultExt == kJpg) {
+        if (!EncodeJpeg(picture, &bytes))
+            return fail(OwnText(WindowText::CannotEncode));
+    } else {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::WriteOnly))
-            return fail(buffer.errorString());
+            return fail(OwnText(WindowText::CannotEncode));
         QImageWriter writer(&buffer, EncoderFormat(defaultExt));
         if (!writer.write(picture))
-            return fail(writer.errorString());
+            return fail(OwnText(WindowText::CannotEncode));
     }
     if (bytes.isEmpty())
-        return fail(QStringLiteral("the picture could not be encoded"));
+        return fail(OwnText(WindowText::CannotEncode));
     platform::AtomicFileWriter out(path);
     if (!out.Open() || !out.Write(bytes) || !out.Commit())
-        return fail(out.Error() != 0 ? qt_error_string(out.Error()) : QStringLiteral("the file could not be written"));
+        return fail(platform::FileErrorText(out.Error()));
     return true;
 }
 

@@ -46,11 +46,14 @@ QString GenerateFileName(const QString &folder, const QString &base, const QStri
 // appended. Case counts in both comparisons.
 QString NameWithExtension(const QString &name, const QString &defaultExt);
 
-// Encodes the picture by defaultExt (".bmp" BMP, ".jpg" JPEG, anything
-// else PNG) with the encoders' own defaults, and writes it whole or not at
-// all (a temporary file renamed over the target). False with a message
-// naming the file and the reason when anything fails; the target is then
-// as it was.
+// JPEG quality of saved screenshots (colours at full resolution).
+constexpr int kJpegQuality = 95;
+
+// Encodes the picture by defaultExt (".bmp" BMP, ".jpg" JPEG at
+// kJpegQuality, anything else PNG), and writes it whole or not at all (a
+// temporary file renamed over the target). False with a message in the
+// user's language naming the file and the reason when anything fails; the
+// target is then as it was.
 bool WritePictureFile(const QImage &picture, const QString &path, const QString &defaultExt, QString *error);
 
 // True for "Screenshot.ext" and "Screenshot" + six digits + ".ext" with

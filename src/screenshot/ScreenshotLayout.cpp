@@ -2,12 +2,16 @@
 
 #include "screenshot/ScreenshotImage.h"
 
+#include <algorithm>
+
 namespace screenshot {
 
 namespace {
 
 constexpr int kImageLeft = 16;
 constexpr int kImageTop = 16;
+// Least room between the double-size box and the file-type box beside it.
+constexpr int kRowGap = 6;
 
 QRect At(int left, int top, QSize size)
 {
@@ -21,11 +25,43 @@ int RightEdge(const QRect &r)
 
 } // namespace
 
+ControlSizes FitControlSizes(const ControlSizes &needed, const ControlSizes &design)
+{
+    const auto wider = [](QSize designSize, QSize neededSize) {
+        return QSize(std::max(designSize.width(), neededSize.width()), designSize.height());
+    };
+    ControlSizes s;
+    s.CheckDouble = wider(design.CheckDouble, needed.CheckDouble);
+    s.CheckAutoCopy = wider(design.CheckAutoCopy, needed.CheckAutoCopy);
+    s.CheckAutoSave = wider(design.CheckAutoSave, needed.CheckAutoSave);
+    s.CheckAutoInc = wider(design.CheckAutoInc, needed.CheckAutoInc);
+    s.FileType = wider(design.FileType, needed.FileType);
+    const int column = std::max({design.GetPicture.width(), needed.GetPicture.width(), needed.Delete.width(),
+                                 needed.Close.width(), s.CheckAutoInc.width(),
+                                 s.CheckDouble.width() + kRowGap + s.FileType.width()});
+    s.GetPicture = QSize(column, design.GetPicture.height());
+    s.Delete = QSize(column, design.Delete.height());
+    s.Close = QSize(column, design.Close.height());
+    const int copySave = std::max({design.Copy.width(), needed.Copy.width(), needed.Save.width()});
+    s.Copy = QSize(copySave, design.Copy.height());
+    s.Save = QSize(copySave, design.Save.height());
+    return s;
+}
+
 FormLayout ComputeFormLayout(bool doubleSize, const ControlSizes &sizes)
 {
     FormLayout l;
-    l.Image = QRect(QPoint(kImageLeft, kImageTop), PictureSize(doubleSize));
-    const int clientWidth = l.Image.width() + 2 * kImageLeft;
+    const QSize picture = PictureSize(doubleSize);
+    // The column is centred; the automatic boxes stand right of the copy
+    // and save buttons, and everything keeps the picture's margin.
+    const int column = sizes.GetPicture.width();
+    const int rightOfColumn = std::max({column, sizes.Copy.width() + 5 + sizes.CheckAutoCopy.width(),
+                                        sizes.Save.width() + 5 + sizes.CheckAutoSave.width()});
+    int clientWidth = picture.width() + 2 * kImageLeft;
+    while (clientWidth / 2 - column / 2 < kImageLeft ||
+           clientWidth / 2 - column / 2 + rightOfColumn > clientWidth - kImageLeft)
+        ++clientWidth;
+    l.Image = QRect(QPoint((clientWidth - picture.width()) / 2, kImageTop), picture);
 
     l.FileNameTop = l.Image.top() + l.Image.height() + 5;
     const int doubleTop = l.FileNameTop + 20;

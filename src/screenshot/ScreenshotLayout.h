@@ -40,9 +40,19 @@ struct FormLayout {
     QRect Close;
 };
 
+// The sizes for controls that need `needed` for their texts (their size
+// hints in the window's font and language), never below the design sizes,
+// in the design's arrangement: the capture, delete and close buttons share
+// one column width, wide enough for each of them, for the counter box and
+// for the double-size box with the file-type box beside it; the copy and
+// save buttons share one width. Heights stay as designed.
+ControlSizes FitControlSizes(const ControlSizes &needed, const ControlSizes &design = {});
+
 // The picture at (16, 16), the controls in a column below it, the capture
 // button centred: a client area of 276 x 574 in single size and 520 x 898
-// in double size.
+// in double size with the design sizes. Wider controls widen the client
+// area until every control lies at least 16 pixels inside it; the picture
+// is then centred above them.
 FormLayout ComputeFormLayout(bool doubleSize, const ControlSizes &sizes = {});
 
 // The file name as the label shows it: whole when textWidth(name) <=

@@ -1,16 +1,19 @@
 #include "screenshot/Screenshots.h"
 
 #include "device/Usbthread.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 #include "screenshot/ScreenshotFiles.h"
 #include "screenshot/ScreenshotImage.h"
 #include "screenshot/ScreenshotLayout.h"
+#include "screenshot/ScreenshotTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -58,6 +62,9 @@ constexpr int kFirstCaptureDelayMs = 100;
 constexpr unsigned long kClosePauseMs = 10;
 // Kept above the bottom of the screen when a stored Top lies below it.
 constexpr int kBottomMargin = 25;
+// How often the window looks whether the worker has finished a read that
+// timed out.
+constexpr int kIdleCheckMs = 100;
 
 QPointer<TfrmScreenshot> g_window;
 bool g_windowOpen = false;
@@ -87,6 +94,21 @@ bool DefaultAskWarningYesNo(const QString &caption, const QString &question)
     box.setDefaultButton(QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
+}
+
+// The top edge of the primary screen's area for windows (below a panel at
+// the top of the screen).
+int AvailableTop()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().top() : 0;
+}
+
+// A window's top, frame included, never above the available area: a title
+// bar above it could not be reached to drag the window.
+int KeepTopReachable(int top)
+{
+    return std::max(top, AvailableTop());
 }
 
 QString DefaultExecuteSaveDialog(QWidget *window, const SaveDialogSetup &setup)
@@ -225,18 +247,19 @@ TfrmScreenshot::TfrmScreenshot(QWidget *owner, Context context)
     cbFileType = new QComboBox(this);
     named(cbFileType, "cbFileType");
     cbFileType->addItems(FileTypeItems());
-    lblFileName = new QLabel(QStringLiteral("Имя файла"), this);
+    // Empty until a file is saved automatically; in the window's own font.
+    lblFileName = new QLabel(this);
     named(lblFileName, "lblFileName");
-    QFont labelFont = windowFont;
-    labelFont.setPixelSize(7);
-    lblFileName->setFont(labelFont);
     lblFileName->setTextFormat(Qt::PlainText);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(kFirstCaptureDelayMs);
+    m_idleCheck = new QTimer(this);
+    m_idleCheck->setInterval(kIdleCheckMs);
 
     connect(Timer1, &QTimer::timeout, this, &TfrmScreenshot::Timer1Timer);
+    connect(m_idleCheck, &QTimer::timeout, this, &TfrmScreenshot::CheckWorkerIdle);
     connect(BtnGetPicture, &QPushButton::clicked, this, &TfrmScreenshot::BtnGetPictureClick);
     connect(BtnCopy, &QPushButton::clicked, this, &TfrmScreenshot::btnCopyClick);
     connect(BtnSave, &QPushButton::clicked, this, &TfrmScreenshot::btnSaveToFileClick);
@@ -314,7 +337,7 @@ void TfrmScreenshot::PlaceWindow()
     const int maxTop = screenRect.height() - outer.height();
     const int x = left < 0 ? 0 : left > maxLeft ? maxLeft : left;
     const int y = top < 0 ? 0 : top > maxTop ? maxTop - kBottomMargin : top;
-    move(x, y);
+    move(x, KeepTopReachable(y));
 }
 
 void TfrmScreenshot::FormActivate()
@@ -334,6 +357,7 @@ void TfrmScreenshot::FormActivate()
         y = 0;
     else if (y > screenRect.height() - frame.height())
         y = screenRect.height() - frame.height();
+    y = KeepTopReachable(y);
     if (x != frame.x() || y != frame.y())
         move(x, y);
 }
@@ -360,7 +384,19 @@ void TfrmScreenshot::SetFormSize()
     other->hide();
     CurrentImageLabel->show();
 
-    const FormLayout l = ComputeFormLayout(doubleSize);
+    // Every control as wide as its text needs in this font and language.
+    ControlSizes needed;
+    needed.CheckDouble = cbDouble->sizeHint();
+    needed.CheckAutoCopy = cbAutoCopy->sizeHint();
+    needed.CheckAutoSave = cbAutoSave->sizeHint();
+    needed.CheckAutoInc = cbAutoInc->sizeHint();
+    needed.FileType = cbFileType->sizeHint();
+    needed.GetPicture = BtnGetPicture->sizeHint();
+    needed.Delete = BtnDelete->sizeHint();
+    needed.Copy = BtnCopy->sizeHint();
+    needed.Save = BtnSave->sizeHint();
+    needed.Close = BtnClose->sizeHint();
+    const FormLayout l = ComputeFormLayout(doubleSize, FitControlSizes(needed));
     Bevel1->setGeometry(l.Image);
     CurrentImageLabel->setGeometry(l.Image);
     lblFileName->move(lblFileName->x(), l.FileNameTop);
@@ -418,21 +454,24 @@ bool TfrmScreenshot::EarlierReadRunning()
 
 void TfrmScreenshot::BtnGetPictureClick()
 {
-    // Called again from inside its own wait (the main window's command):
-    // the read under way serves.
-    if (m_capturing)
+    // Called again from inside its own wait or its picture's status text
+    // (the main window's command): the read under way serves.
+    if (m_capturing || m_closing)
         return;
     const ScreenLink &link = m_ctx.Link;
     if (!link.usable() || !link.state->isConnected())
         return;
     // A read that timed out may still be filling its buffer, and would end
-    // a new wait with its completion: no new read until it is over.
-    if (EarlierReadRunning())
+    // a new wait with its completion: no new read until the worker is idle
+    // again (the button stays disabled until then).
+    if (m_workerBusy) {
+        Status(OwnText(WindowText::StillBusy));
         return;
+    }
 
     Busy busy(this);
-    DisableButtons();
     m_capturing = true;
+    DisableButtons();
     // A fresh buffer for every read; the worker keeps it alive while it
     // writes, and fills it only when the whole screen arrived.
     auto target = std::make_shared<device::ScreenImage>();
@@ -440,8 +479,9 @@ void TfrmScreenshot::BtnGetPictureClick()
     link.requestRead(target);
     const device::WaitResult result = link.events->WaitForEventWithMessages(
         device::SyncEvent::ScrReadedEvent, static_cast<quint32>(m_ctx.CaptureTimeoutMs));
-    m_capturing = false;
     if (result == device::WaitResult::Signalled) {
+        // The picture and its flags are in place before the automatic save
+        // shows its status text (which runs the window thread's events).
         *m_screenData = *target;
         m_autoSaved.fill(false);
         m_autoCopied = false;
@@ -451,8 +491,28 @@ void TfrmScreenshot::BtnGetPictureClick()
         // already running is waited out before the next.
         link.state->ScreenTarget.set(nullptr);
         m_timedOutRead = std::move(target);
+        m_workerBusy = true;
+        CheckWorkerIdle();
+        if (m_workerBusy)
+            m_idleCheck->start();
     }
+    m_capturing = false;
     EnableButtons();
+}
+
+void TfrmScreenshot::CheckWorkerIdle()
+{
+    if (!m_workerBusy) {
+        m_idleCheck->stop();
+        return;
+    }
+    const ScreenLink &link = m_ctx.Link;
+    if (EarlierReadRunning() || (link.state && !link.state->isIdle()))
+        return;
+    m_workerBusy = false;
+    m_idleCheck->stop();
+    if (!m_capturing)
+        EnableButtons();
 }
 
 void TfrmScreenshot::ShowPicture()
@@ -462,6 +522,10 @@ void TfrmScreenshot::ShowPicture()
     m_currentImage = ScreenPicture(*m_screenData, doubleSize);
     CurrentImageLabel->setPixmap(QPixmap::fromImage(m_currentImage));
 
+    // The status text of the automatic save runs the window thread's
+    // events: it comes last, when the file, the label, the flags and the
+    // automatic copy are all done.
+    QString savedText;
     if (cbAutoSave->isChecked()) {
         FileName.clear();
         const int item = cbFileType->currentIndex();
@@ -469,26 +533,28 @@ void TfrmScreenshot::ShowPicture()
         const int flag = 2 * item + (doubleSize ? 1 : 0);
         if (known && !m_autoSaved[static_cast<std::size_t>(flag)]) {
             if (m_ctx.DocDir.isEmpty()) {
-                ReportError(QStringLiteral("No documents folder to save the screenshot in"));
+                ReportError(OwnText(WindowText::NoDocumentsFolder));
                 return;
             }
             FileName = cbAutoInc->isChecked() ? GenerateFileName(m_ctx.DocDir, kBaseName, m_defaultExt)
                                               : m_ctx.DocDir + kBaseName + m_defaultExt;
             if (FileName.isEmpty()) {
-                ReportError(m_ctx.DocDir + QStringLiteral(": no free screenshot number is left"));
+                ReportError(OwnText(WindowText::NoFreeNumber).arg(QDir::toNativeSeparators(m_ctx.DocDir)));
                 return;
             }
             if (!SaveToFile(FileName))
                 return;
             FillFileName(FileName);
             m_autoSaved[static_cast<std::size_t>(flag)] = true;
-            Status(Text(TextSavedToFile) + FileName + QLatin1Char('"'));
+            savedText = Text(TextSavedToFile) + FileName + QLatin1Char('"');
         }
     }
     if (cbAutoCopy->isChecked() && !m_autoCopied) {
-        CopyToClipboard();
         m_autoCopied = true;
+        CopyToClipboard();
     }
+    if (!savedText.isEmpty())
+        Status(savedText);
 }
 
 void TfrmScreenshot::DisableButtons()
@@ -499,7 +565,9 @@ void TfrmScreenshot::DisableButtons()
 
 void TfrmScreenshot::EnableButtons()
 {
-    BtnGetPicture->setEnabled(true);
+    // The capture waits until the worker has finished a read that timed
+    // out.
+    BtnGetPicture->setEnabled(!m_workerBusy && !m_closing);
     BtnClose->setEnabled(true);
 }
 
@@ -546,9 +614,25 @@ void TfrmScreenshot::btnSaveToFileClick()
     setup.FileName = kBaseName + m_defaultExt;
     setup.Filter = m_filter;
     setup.DefaultExt = m_defaultExt;
-    const QString chosen = m_ctx.ExecuteSaveDialog(this, setup);
-    if (chosen.isEmpty())
-        return;
+    QString chosen;
+    QString target;
+    for (;;) {
+        chosen = m_ctx.ExecuteSaveDialog(this, setup);
+        if (chosen.isEmpty())
+            return;
+        // The dialog asked about the name it returned; the chosen type's
+        // extension may name another file, which is not replaced without
+        // asking either. No: back to the dialog, with the typed name.
+        target = NameWithExtension(chosen, m_defaultExt);
+        if (target == chosen || !QFileInfo(target).exists())
+            break;
+        const QString question = OwnText(WindowText::ReplaceQuestion).arg(QDir::toNativeSeparators(target));
+        if (m_ctx.AskWarningYesNo(setup.Title, question))
+            break;
+        const QFileInfo typed(chosen);
+        setup.Folder = typed.absolutePath() + QLatin1Char('/');
+        setup.FileName = typed.fileName();
+    }
     if (!SaveToFile(chosen))
         return;
     WriteSetting(QStringLiteral("LastReadPath"), QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
@@ -565,11 +649,13 @@ void TfrmScreenshot::BtnDeleteClick()
     const QString caption = m_ctx.ApplicationTitle ? m_ctx.ApplicationTitle() : QApplication::applicationDisplayName();
     if (!m_ctx.AskWarningYesNo(caption, Text(TextDeleteQuestion)))
         return;
-    // A file that cannot be removed stays, without a message.
+    // A file that cannot be removed stays, without a message. The label is
+    // emptied before the status text runs the window thread's events.
     for (const QString &file : files)
         RemoveScreenshotFile(file);
-    Status(Text(TextDeleted));
     lblFileName->setText(QString());
+    lblFileName->setToolTip(QString());
+    Status(Text(TextDeleted));
 }
 
 // ---- Options -------------------------------------------------------------------------------
@@ -592,15 +678,19 @@ void TfrmScreenshot::cbDoubleClick()
     const int notedHeight = frameGeometry().height();
     if (Loading)
         return;
-    WriteSetting(QStringLiteral("Double"), YesNo(cbDouble->isChecked()));
+    // Size and place first: the key's write and the picture's automatic
+    // save may show a box or a status text, which run the window thread's
+    // events.
     m_autoCopied = false;
     SetFormSize();
-    ShowPicture();
-    // The window grows or shrinks about its middle; its left edge stays.
+    // The window grows or shrinks about its middle; its left edge stays,
+    // its title bar stays reachable.
     int top = y() + (notedHeight - frameGeometry().height()) / 2;
     if (top < 0)
         top = 0;
-    move(x(), top);
+    move(x(), KeepTopReachable(top));
+    WriteSetting(QStringLiteral("Double"), YesNo(cbDouble->isChecked()));
+    ShowPicture();
 }
 
 void TfrmScreenshot::cbAutoIncClick()
@@ -614,8 +704,8 @@ void TfrmScreenshot::cbAutoCopyClick()
 {
     if (Loading)
         return;
-    WriteSetting(QStringLiteral("AutoCopy"), YesNo(cbAutoCopy->isChecked()));
     m_autoCopied = false;
+    WriteSetting(QStringLiteral("AutoCopy"), YesNo(cbAutoCopy->isChecked()));
     ShowPicture();
 }
 
@@ -637,16 +727,21 @@ void TfrmScreenshot::BtnCloseClick()
 void TfrmScreenshot::closeEvent(QCloseEvent *e)
 {
     // A handler is still running (a capture's wait, a status text, a
-    // dialog): the window closes when it has returned.
-    if (m_busy > 0 || m_capturing) {
-        m_closePending = true;
+    // dialog): the window closes when it has returned. A close asked for
+    // while this one writes the keys is this one.
+    if (m_busy > 0 || m_capturing || m_closing) {
+        if (!m_closing)
+            m_closePending = true;
         e->ignore();
         return;
     }
+    // Closing from here on: no new capture starts, even from a box that the
+    // keys' write may show.
+    m_closing = true;
+    BtnGetPicture->setEnabled(false);
     const QPoint place = pos();
     WriteSetting(QStringLiteral("Left"), place.x());
     WriteSetting(QStringLiteral("Top"), place.y());
-    BtnGetPicture->setEnabled(false);
     QThread::msleep(kClosePauseMs);
     if (g_window == this)
         g_windowOpen = false;
@@ -679,7 +774,7 @@ void TfrmScreenshot::WriteSetting(const QString &key, const QString &value)
     try {
         ini->WriteString(kSection, key, value);
     } catch (const platform::IniError &e) {
-        ReportError(QString::fromUtf8(e.what()));
+        ReportError(platform::WithReason(OwnText(WindowText::CannotWriteSettings), QString::fromUtf8(e.what())));
     }
 }
 
@@ -691,7 +786,7 @@ void TfrmScreenshot::WriteSetting(const QString &key, int value)
     try {
         ini->WriteInteger(kSection, key, value);
     } catch (const platform::IniError &e) {
-        ReportError(QString::fromUtf8(e.what()));
+        ReportError(platform::WithReason(OwnText(WindowText::CannotWriteSettings), QString::fromUtf8(e.what())));
     }
 }
 

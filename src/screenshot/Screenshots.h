@@ -17,8 +17,13 @@
 // Meanwhile a second capture is ignored and a close request is held until
 // the wait is over. A picture is shown only when the whole screen arrived
 // for that very request; after a time-out the picture stays as it was and
-// no new read is asked for until the one that timed out has let go of its
-// buffer.
+// the capture button stays disabled until the worker has let go of that
+// read's buffer and is idle (looked at every 100 ms); the main window's
+// command meanwhile gets a status text that the instrument is still busy.
+//
+// "Write to file..." never replaces a file the user did not confirm: when
+// the chosen type's extension turns the confirmed name into another
+// existing file, the window asks before replacing it.
 //
 // Public API (namespace screenshot):
 //   ScreenLink / LinkOf(USBThread *)   what the window needs of the worker
@@ -144,6 +149,9 @@ public:
     // The shown picture, frame included.
     const QImage &CurrentImage() const { return m_currentImage; }
     bool Capturing() const { return m_capturing; }
+    // A read that timed out is still with the worker: the capture button
+    // stays disabled until the worker is idle.
+    bool WorkerBusy() const { return m_workerBusy; }
     bool AutoSaved(int item, bool doubleSize) const;
     bool AutoCopied() const { return m_autoCopied; }
     QString DefaultExt() const { return m_defaultExt; }
@@ -196,6 +204,9 @@ private:
     // True when the read that timed out last may still write into its
     // buffer.
     bool EarlierReadRunning();
+    // After a time-out: gives the capture back once the worker has let go
+    // of that read's buffer and is idle.
+    void CheckWorkerIdle();
 
     Context m_ctx;
     std::unique_ptr<device::ScreenImage> m_screenData;
@@ -206,8 +217,12 @@ private:
     QString m_defaultExt;
     QString m_filter;
     bool m_capturing = false;
+    // A read timed out and the worker has not yet been seen idle since.
+    bool m_workerBusy = false;
+    QTimer *m_idleCheck = nullptr;
     int m_busy = 0;
     bool m_closePending = false;
+    bool m_closing = false;
 };
 
 // Whether the window is open (set when it is made, cleared when it closes).

@@ -78,7 +78,11 @@ public:
     // Scheduled deliveries die with the worker.
     QObject lifetime;
 
-    ScriptedWorker() { state->DeviceConnected = 1; }
+    ScriptedWorker()
+    {
+        state->DeviceConnected = 1;
+        state->LinkState = device::LinkIdle;
+    }
 
     screenshot::ScreenLink link()
     {
@@ -101,6 +105,8 @@ public:
         if (!events->wait(device::SyncEvent::ScreenRdEvent, std::chrono::milliseconds(0)))
             return false;
         taken = state->ScreenTarget.get();
+        if (taken)
+            state->LinkState = device::LinkReadScreen;
         return taken != nullptr;
     }
     // The whole picture arrived: the buffer is filled, the completion set,
@@ -112,6 +118,7 @@ public:
         *taken = picture;
         events->set(device::SyncEvent::ScrReadedEvent);
         taken.reset();
+        state->LinkState = device::LinkIdle;
         return true;
     }
 };
@@ -128,6 +135,11 @@ public:
     QStringList questions;
     bool answerYes = true;
     QString dialogAnswer;
+    // Answers of the save dialog in turn; when they are used up,
+    // dialogAnswer.
+    QStringList dialogAnswers;
+    // Runs inside every status text, as the window thread's events do.
+    std::function<void()> onStatus;
     QList<screenshot::SaveDialogSetup> dialogs;
     int captureTimeoutMs = 5000;
     int oldLang = platform::LangIndex.exchange(1);
@@ -152,7 +164,11 @@ public:
         c.Link = worker.link();
         c.Settings = [this] { return ini.get(); };
         c.DocDir = docDir;
-        c.SetStatusBarGeneral = [this](const QString &text) { statuses << text; };
+        c.SetStatusBarGeneral = [this](const QString &text) {
+            statuses << text;
+            if (onStatus)
+                onStatus();
+        };
         c.Text = [](int entry) { return UiText(entry); };
         c.ApplicationTitle = [] { return QStringLiteral("VELOR-3.9/4.1"); };
         c.CaptureTimeoutMs = captureTimeoutMs;
@@ -163,7 +179,7 @@ public:
         };
         c.ExecuteSaveDialog = [this](QWidget *, const screenshot::SaveDialogSetup &setup) {
             dialogs << setup;
-            return dialogAnswer;
+            return dialogAnswers.isEmpty() ? dialogAnswer : dialogAnswers.takeFirst();
         };
         return c;
     }

@@ -5,12 +5,20 @@
 
 #include "screenshot/ScreenshotFiles.h"
 #include "screenshot/ScreenshotImage.h"
+#include "screenshot/ScreenshotTexts.h"
+
+#include "platform/FileErrors.h"
+#include "platform/Language.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 using namespace screenshot;
 
@@ -116,6 +124,50 @@ TEST(ScreenshotFiles, PictureIsWrittenInEachTypeAndDecodes)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
+// The instrument's screen is mostly one-pixel coloured text on a plain
+// background: a JPEG must keep it (quality and full colour resolution).
+TEST(ScreenshotFiles, JpegKeepsOnePixelColouredText)
+{
+    QTemporaryDir dir;
+    device::ScreenImage screen{};
+    const quint16 colours[] = {0xF800, 0xFFC0, 0x07DF, 0x001F, 0xFFFF};
+    for (int y = 8; y < 312; y += 6) {
+        for (int x = 4; x < 236; ++x) {
+            if ((x * 7 + y) % 5 >= 2)
+                continue;
+            const quint16 word = colours[(x / 3 + y) % 5];
+            const std::size_t at = (std::size_t(y) * 240 + std::size_t(x)) * 2;
+            screen[at] = quint8(word & 0xFF);
+            screen[at + 1] = quint8(word >> 8);
+        }
+    }
+    const QImage picture = ScreenPicture(screen, false);
+    const QString path = Folder(dir) + "Screenshot.jpg";
+    QString error;
+    ASSERT_TRUE(WritePictureFile(picture, path, ".jpg", &error)) << error.toStdString();
+    QImageReader reader(path);
+    ASSERT_EQ(reader.format(), QByteArray("jpeg"));
+    const QImage back = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), picture.size());
+    long long total = 0;
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = picture.pixel(x, y);
+            const QRgb b = back.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            total += d;
+            worst = std::max(worst, d);
+        }
+    }
+    const double mean = double(total) / double(picture.width() * picture.height());
+    // Quality 75 with 4:2:0 colours gives a mean of about 15 and strokes
+    // off by up to 250; what is written here keeps every stroke's colour.
+    EXPECT_LT(mean, 6.0);
+    EXPECT_LT(worst, 64);
+}
+
 TEST(ScreenshotFiles, FailedWriteIsReportedAndLeavesTheOldFile)
 {
     QTemporaryDir dir;
@@ -124,8 +176,14 @@ TEST(ScreenshotFiles, FailedWriteIsReportedAndLeavesTheOldFile)
     // A folder that is a file.
     Touch(Folder(dir) + "plain");
     const QString throughFile = Folder(dir) + "plain/Screenshot.png";
-    EXPECT_FALSE(WritePictureFile(picture, throughFile, ".png", &error));
-    EXPECT_TRUE(error.startsWith(throughFile)) << error.toStdString();
+    // The reason in the user's language.
+    for (const int lang : {0, 1}) {
+        platform::LangIndex = lang;
+        EXPECT_FALSE(WritePictureFile(picture, throughFile, ".png", &error));
+        EXPECT_EQ(error, platform::WithReason(OwnText(WindowText::CannotWriteFile, lang).arg(throughFile),
+                                              platform::FileErrorText(ENOTDIR, lang)));
+    }
+    platform::LangIndex = 1;
     // A target that is a folder is never replaced.
     ASSERT_TRUE(QDir().mkpath(Folder(dir) + "Screenshot.png"));
     error.clear();

@@ -61,3 +61,51 @@ TEST(ScreenshotLayout, LongNamesKeepTheirStartAndEnd)
     // A name shorter than the part that is kept is left as it is.
     EXPECT_EQ(ShortenFileName(QStringLiteral("abc"), 10, 1, chars), QStringLiteral("abc"));
 }
+
+// Texts wider than the design: the column takes the widest of its
+// buttons, the size box and the file-type box beside each other; the
+// window grows until everything keeps the picture's margin, and the
+// picture is centred above.
+TEST(ScreenshotLayout, WideTextsWidenTheColumnAndTheWindow)
+{
+    ControlSizes needed;
+    needed.CheckDouble = {130, 19};
+    needed.FileType = {70, 24};
+    needed.CheckAutoInc = {150, 19};
+    needed.GetPicture = {160, 27};
+    needed.Delete = {230, 27};
+    needed.Close = {80, 27};
+    needed.Copy = {190, 27};
+    needed.Save = {140, 27};
+    needed.CheckAutoCopy = {60, 19};
+    needed.CheckAutoSave = {60, 19};
+    const ControlSizes fitted = FitControlSizes(needed);
+    EXPECT_EQ(fitted.GetPicture, QSize(230, 25));
+    EXPECT_EQ(fitted.Delete, QSize(230, 25));
+    EXPECT_EQ(fitted.Close, QSize(230, 25));
+    EXPECT_EQ(fitted.Copy, QSize(190, 25));
+    EXPECT_EQ(fitted.Save, QSize(190, 25));
+    EXPECT_EQ(fitted.CheckDouble, QSize(130, 17));
+    EXPECT_EQ(fitted.FileType, QSize(70, 21));
+    EXPECT_EQ(fitted.CheckAutoCopy, QSize(60, 17));
+    // Narrow needs keep the design.
+    EXPECT_EQ(FitControlSizes(ControlSizes{}).GetPicture, QSize(172, 25));
+    EXPECT_EQ(FitControlSizes(ControlSizes{}).Copy, QSize(122, 25));
+
+    for (const bool doubleSize : {false, true}) {
+        const FormLayout l = ComputeFormLayout(doubleSize, fitted);
+        const int pictureWidth = doubleSize ? 488 : 244;
+        EXPECT_GE(l.Client.width(), pictureWidth + 32);
+        EXPECT_EQ(l.Client.height(), doubleSize ? 898 : 574);
+        EXPECT_EQ(l.Image.left(), (l.Client.width() - pictureWidth) / 2);
+        EXPECT_EQ(l.GetPicture.left(), l.Client.width() / 2 - 230 / 2);
+        EXPECT_GE(l.GetPicture.left(), 16);
+        EXPECT_LE(l.CheckAutoCopy.left() + l.CheckAutoCopy.width(), l.Client.width() - 16);
+        EXPECT_EQ(l.CheckAutoCopy.left(), l.Copy.left() + 190 + 5);
+        EXPECT_EQ(l.FileType.left() + 70, l.GetPicture.left() + 230);
+        EXPECT_LT(l.CheckDouble.left() + 130, l.FileType.left());
+        // No wider than it needs.
+        if (l.Client.width() > pictureWidth + 32)
+            EXPECT_EQ(l.CheckAutoCopy.left() + l.CheckAutoCopy.width(), l.Client.width() - 16);
+    }
+}

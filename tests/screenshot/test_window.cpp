@@ -7,15 +7,20 @@
 
 #include "screenshot/ScreenshotFiles.h"
 #include "screenshot/ScreenshotImage.h"
+#include "screenshot/ScreenshotLayout.h"
+#include "screenshot/ScreenshotTexts.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -63,28 +68,86 @@ void Capture(TfrmScreenshot *w)
 
 } // namespace
 
+// The picture at (16, 16) when the controls fit under it (else centred in
+// the wider window), the capture button centred under it.
+void ExpectPictureAndColumn(const TfrmScreenshot *w, QSize picture, int minWidth, int height)
+{
+    EXPECT_GE(w->width(), minWidth);
+    EXPECT_EQ(w->height(), height);
+    const int left = w->width() == minWidth ? 16 : (w->width() - picture.width()) / 2;
+    EXPECT_EQ(w->CurrentImageLabel->geometry(), QRect(QPoint(left, 16), picture));
+    EXPECT_EQ(w->Bevel1->geometry(), QRect(QPoint(left, 16), picture));
+    EXPECT_EQ(w->BtnGetPicture->x(), w->width() / 2 - w->BtnGetPicture->width() / 2);
+    EXPECT_EQ(w->BtnGetPicture->y(), 16 + picture.height() + 65);
+    EXPECT_EQ(w->BtnClose->geometry(), w->BtnGetPicture->geometry().translated(0, 128));
+    EXPECT_EQ(w->CurrentImage().size(), picture);
+}
+
 TEST(ScreenshotWindow, LayoutFollowsTheSizeSwitch)
 {
     WindowHarness h;
     TfrmScreenshot *w = h.open();
-    EXPECT_EQ(w->size(), QSize(276, 574));
     EXPECT_EQ(w->CurrentImageLabel, w->Image320x240);
     EXPECT_TRUE(w->Image320x240->isVisible());
     EXPECT_FALSE(w->Image2x320x240->isVisible());
-    EXPECT_EQ(w->Image320x240->geometry(), QRect(16, 16, 244, 324));
-    EXPECT_EQ(w->Bevel1->geometry(), QRect(16, 16, 244, 324));
-    EXPECT_EQ(w->BtnGetPicture->geometry(), QRect(52, 405, 172, 25));
-    EXPECT_EQ(w->BtnClose->geometry(), QRect(52, 533, 172, 25));
-    EXPECT_EQ(w->CurrentImage().size(), QSize(244, 324));
+    ExpectPictureAndColumn(w, QSize(244, 324), 276, 574);
 
     w->cbDouble->setChecked(true);
-    EXPECT_EQ(w->size(), QSize(520, 898));
     EXPECT_EQ(w->CurrentImageLabel, w->Image2x320x240);
     EXPECT_TRUE(w->Image2x320x240->isVisible());
     EXPECT_FALSE(w->Image320x240->isVisible());
-    EXPECT_EQ(w->Bevel1->geometry(), QRect(16, 16, 488, 648));
-    EXPECT_EQ(w->BtnGetPicture->geometry(), QRect(174, 729, 172, 25));
-    EXPECT_EQ(w->CurrentImage().size(), QSize(488, 648));
+    ExpectPictureAndColumn(w, QSize(488, 648), 520, 898);
+}
+
+// Every control at least as wide as its text needs with this platform's
+// fonts, in both languages and sizes, in the design's arrangement, inside
+// the window and clear of its neighbours.
+TEST(ScreenshotWindow, EveryControlFitsItsTextInBothLanguages)
+{
+    for (const int lang : {0, 1}) {
+        for (const bool doubleSize : {false, true}) {
+            WindowHarness h;
+            platform::LangIndex = lang;
+            h.set("Double", doubleSize ? "Yes" : "No");
+            TfrmScreenshot *w = h.open();
+            const std::string where = (lang == 0 ? "Russian" : "English") + std::string(doubleSize ? " double" : " single");
+            const QList<QWidget *> controls{w->cbDouble, w->cbAutoCopy, w->cbAutoSave,  w->cbAutoInc,
+                                            w->BtnGetPicture, w->BtnClose, w->BtnCopy, w->BtnSave,
+                                            w->BtnDelete,     w->cbFileType};
+            for (QWidget *c : controls) {
+                EXPECT_GE(c->width(), c->sizeHint().width()) << where << " " << c->objectName().toStdString();
+                EXPECT_GE(c->x(), 16) << where << " " << c->objectName().toStdString();
+                EXPECT_LE(c->geometry().right(), w->width() - 16) << where << " " << c->objectName().toStdString();
+            }
+            // The file-type box's items are whole.
+            const QFontMetrics metrics(w->cbFileType->font());
+            for (int i = 0; i < w->cbFileType->count(); ++i)
+                EXPECT_LT(metrics.horizontalAdvance(w->cbFileType->itemText(i)), w->cbFileType->width() - 20) << where;
+            // The column under the capture button; the file type at its
+            // right edge, beside the size box; the automatic boxes right of
+            // their buttons.
+            const QRect column = w->BtnGetPicture->geometry();
+            for (QWidget *c : {static_cast<QWidget *>(w->cbDouble), static_cast<QWidget *>(w->cbAutoInc),
+                               static_cast<QWidget *>(w->BtnDelete), static_cast<QWidget *>(w->BtnCopy),
+                               static_cast<QWidget *>(w->BtnSave), static_cast<QWidget *>(w->BtnClose)})
+                EXPECT_EQ(c->x(), column.x()) << where << " " << c->objectName().toStdString();
+            EXPECT_EQ(w->BtnDelete->width(), column.width()) << where;
+            EXPECT_EQ(w->cbFileType->geometry().right(), column.right()) << where;
+            EXPECT_LT(w->cbDouble->geometry().right(), w->cbFileType->x()) << where;
+            EXPECT_EQ(w->cbAutoCopy->x(), w->BtnCopy->geometry().right() + 1 + 5) << where;
+            EXPECT_EQ(w->cbAutoSave->x(), w->BtnSave->geometry().right() + 1 + 5) << where;
+            // The file-name label: readable, and empty until a file is
+            // saved.
+            EXPECT_GE(QFontInfo(w->lblFileName->font()).pixelSize(), 11) << where;
+            EXPECT_TRUE(w->lblFileName->text().isEmpty()) << where;
+            Capture(w);
+            EXPECT_EQ(w->lblFileName->toolTip(), h.docDir + "Screenshot.png") << where;
+            EXPECT_GE(w->lblFileName->width(), QFontMetrics(w->lblFileName->font()).horizontalAdvance(w->lblFileName->text()))
+                << where;
+            EXPECT_GE(w->lblFileName->x(), 0) << where;
+            EXPECT_LE(w->lblFileName->geometry().right(), w->width()) << where;
+        }
+    }
 }
 
 TEST(ScreenshotWindow, EmptySettingsGiveTheDefaultsAndWriteNothing)
@@ -102,7 +165,7 @@ TEST(ScreenshotWindow, EmptySettingsGiveTheDefaultsAndWriteNothing)
     EXPECT_EQ(w->windowTitle(), "Screenshot");
     EXPECT_EQ(w->BtnGetPicture->text(), "Read screen image");
     EXPECT_EQ(w->cbAutoInc->text(), "Counter in file name");
-    EXPECT_EQ(w->lblFileName->text(), QString::fromUtf8("Имя файла"));
+    EXPECT_TRUE(w->lblFileName->text().isEmpty());
     EXPECT_TRUE(ScreenshotWindowOpen());
     EXPECT_EQ(frmScreenshot(), w);
     // The black picture in its frame; nothing saved, nothing written.
@@ -191,7 +254,12 @@ TEST(ScreenshotWindow, SwitchTextsCountAsOnOnlyWithACapitalY)
 TEST(ScreenshotWindow, PlacementKeepsTheWindowOnTheScreen)
 {
     const QRect screen = ScreenRect();
-    const int maxLeft = screen.width() - 276;
+    // The width the window takes for its texts.
+    const int windowWidth = [] {
+        WindowHarness probe;
+        return probe.open()->width();
+    }();
+    const int maxLeft = screen.width() - windowWidth;
     const int maxTop = screen.height() - 574;
     const struct {
         const char *left, *top;
@@ -222,7 +290,7 @@ TEST(ScreenshotWindow, PlacementKeepsTheWindowOnTheScreen)
     int top = main.top() + (main.height() - 574) / 2;
     if (top > maxTop)
         top = maxTop - 25;
-    EXPECT_EQ(w->pos(), QPoint(main.left() + (main.width() - 276) / 2, std::max(top, 0)));
+    EXPECT_EQ(w->pos(), QPoint(main.left() + (main.width() - windowWidth) / 2, std::max(top, 0)));
 
     // An activation moves a window that lies partly outside back inside.
     w->move(-30, screen.height());
@@ -358,26 +426,51 @@ TEST(ScreenshotWindow, TimedOutCaptureLeavesEverythingAsItWas)
 {
     WindowHarness h;
     h.captureTimeoutMs = 150;
-    h.worker.deliverAfterMs = -1; // the worker is busy elsewhere
     TfrmScreenshot *w = h.open();
+    h.worker.picture = UniformScreen(0x001F);
     Capture(w);
-    h.docFiles();
+    h.statuses.clear();
+    ASSERT_EQ(h.docFiles(), QStringList{"Screenshot.png"});
     const QImage before = w->CurrentImage();
+    const QByteArray savedBefore = [&] {
+        QFile f(h.docDir + "Screenshot.png");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
 
+    // The worker is busy elsewhere and never takes the request.
+    h.worker.deliverAfterMs = -1;
+    h.worker.state->LinkState = device::LinkReadArchive;
+    h.worker.picture = UniformScreen(0xFFFF);
     QElapsedTimer clock;
     clock.start();
-    h.worker.picture = UniformScreen(0xFFFF);
     w->BtnGetPictureClick();
     EXPECT_GE(clock.elapsed(), 150);
-    EXPECT_TRUE(ButtonsEnabled(w));
-    EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
+    EXPECT_FALSE(w->Capturing());
+    EXPECT_EQ(w->ScreenData(), UniformScreen(0x001F));
     EXPECT_EQ(w->CurrentImage(), before);
-    EXPECT_TRUE(h.docFiles().isEmpty());
+    QFile saved(h.docDir + "Screenshot.png");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), savedBefore);
     EXPECT_TRUE(h.statuses.isEmpty());
     // The request not yet taken has no buffer left to fill.
     EXPECT_EQ(h.worker.state->ScreenTarget.get(), nullptr);
+
+    // Until the worker is idle the capture stays disabled, and the main
+    // window's command is told that the instrument is still busy.
+    EXPECT_FALSE(w->BtnGetPicture->isEnabled());
+    EXPECT_TRUE(w->BtnClose->isEnabled());
+    EXPECT_TRUE(w->WorkerBusy());
+    w->BtnGetPictureClick();
+    EXPECT_EQ(h.worker.requests, 2);
+    EXPECT_EQ(h.statuses, QStringList{OwnText(WindowText::StillBusy)});
+
+    // Idle again: the capture comes back by itself; the old request finds
+    // no buffer.
+    h.worker.state->LinkState = device::LinkIdle;
+    ASSERT_TRUE(PumpUntil([&] { return ButtonsEnabled(w); }));
+    EXPECT_FALSE(w->WorkerBusy());
     EXPECT_FALSE(h.worker.take());
-    EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
+    EXPECT_EQ(w->ScreenData(), UniformScreen(0x001F));
 }
 
 TEST(ScreenshotWindow, ReadStillRunningAfterItsTimeOutIsWaitedOut)
@@ -396,14 +489,22 @@ TEST(ScreenshotWindow, ReadStillRunningAfterItsTimeOutIsWaitedOut)
     w->BtnGetPictureClick();
     ASSERT_EQ(h.worker.requests, 1);
     ASSERT_TRUE(heldByWorker);
+    EXPECT_FALSE(w->BtnGetPicture->isEnabled());
+    EXPECT_TRUE(w->BtnClose->isEnabled());
     w->BtnGetPictureClick();
     EXPECT_EQ(h.worker.requests, 1) << "a new read while the old one writes";
+    EXPECT_EQ(h.statuses, QStringList{OwnText(WindowText::StillBusy)});
+    // The window's events go on meanwhile; the button stays disabled.
+    PumpFor(250);
+    EXPECT_FALSE(w->BtnGetPicture->isEnabled());
 
     // The late read ends: it fills its own buffer, sets the completion and
-    // lets go. The picture shown stays as it was.
+    // lets go. The picture shown stays as it was; the capture comes back.
     h.worker.picture = UniformScreen(0x0841);
     heldByWorker.reset();
     ASSERT_TRUE(h.worker.finish());
+    EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
+    ASSERT_TRUE(PumpUntil([&] { return ButtonsEnabled(w); }));
     EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
 
     // The next read waits for its own completion, not the late one's.
@@ -535,7 +636,7 @@ TEST(ScreenshotWindow, FailedWritesAreReported)
     ASSERT_EQ(h.errors.size(), 1);
     EXPECT_TRUE(h.errors[0].contains("Screenshot.png")) << h.errors[0].toStdString();
     EXPECT_TRUE(h.statuses.isEmpty());
-    EXPECT_EQ(w->lblFileName->text(), QString::fromUtf8("Имя файла"));
+    EXPECT_TRUE(w->lblFileName->text().isEmpty());
     EXPECT_TRUE(ClipboardImage().isNull());
     EXPECT_TRUE(ButtonsEnabled(w));
     EXPECT_FALSE(w->AutoSaved(kItemPng, false));
@@ -557,4 +658,184 @@ TEST(ScreenshotWindow, FailedWritesAreReported)
     w->cbAutoInc->setChecked(true);
     EXPECT_EQ(h.errors.size(), 3);
     EXPECT_TRUE(w->cbAutoInc->isChecked());
+}
+
+// "Write to file..." with PNG chosen and holiday.jpg typed writes
+// holiday.png: an existing holiday.png is not replaced without asking, in
+// the user's language; No goes back to the dialog and leaves the file as
+// it was.
+TEST(ScreenshotWindow, ChosenTypeNamingAnotherExistingFileAsksBeforeReplacingIt)
+{
+    for (const int lang : {0, 1}) {
+        WindowHarness h;
+        platform::LangIndex = lang;
+        QTemporaryDir other;
+        const QString typed = other.path() + "/holiday.jpg";
+        const QString written = other.path() + "/holiday.png";
+        const QByteArray old = "the user's own holiday picture";
+        {
+            QFile f(written);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(old), old.size());
+        }
+        TfrmScreenshot *w = h.open();
+        ASSERT_EQ(w->DefaultExt(), ".png");
+        Capture(w);
+        const QString question =
+            UiText(4) + " | " + OwnText(WindowText::ReplaceQuestion, lang).arg(QDir::toNativeSeparators(written));
+
+        // No: back to the dialog, which offers the typed name; cancelled
+        // there, nothing is written.
+        h.questions.clear();
+        h.answerYes = false;
+        h.dialogAnswers = QStringList{typed};
+        const int dialogsBefore = h.dialogs.size();
+        w->btnSaveToFileClick();
+        EXPECT_EQ(h.questions, QStringList{question}) << lang;
+        ASSERT_EQ(h.dialogs.size(), dialogsBefore + 2) << lang;
+        EXPECT_EQ(h.dialogs.last().Folder, other.path() + "/");
+        EXPECT_EQ(h.dialogs.last().FileName, "holiday.jpg");
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old) << lang;
+        f.close();
+        EXPECT_FALSE(QFileInfo::exists(typed));
+        EXPECT_EQ(h.setting("LastReadPath"), "<none>");
+
+        // No, then a free name: saved there, holiday.png untouched.
+        h.questions.clear();
+        h.dialogAnswers = QStringList{typed, other.path() + "/trip.jpg"};
+        w->btnSaveToFileClick();
+        EXPECT_EQ(h.questions, QStringList{question});
+        EXPECT_EQ(Decode(other.path() + "/trip.png"), w->CurrentImage());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old) << lang;
+        f.close();
+
+        // Yes: replaced by the picture.
+        h.questions.clear();
+        h.answerYes = true;
+        h.dialogAnswers = QStringList{typed};
+        w->btnSaveToFileClick();
+        EXPECT_EQ(h.questions, QStringList{question});
+        EXPECT_EQ(Decode(written), w->CurrentImage());
+
+        // The dialog itself asked about the name it returned: no second
+        // question.
+        h.questions.clear();
+        h.dialogAnswers = QStringList{written};
+        w->btnSaveToFileClick();
+        EXPECT_TRUE(h.questions.isEmpty());
+        EXPECT_TRUE(h.errors.isEmpty());
+    }
+}
+
+// A window taller than the screen has its top (frame included) at the top
+// of the screen's available area, however it is placed.
+TEST(ScreenshotWindow, TitleBarStaysReachableWhenTheWindowIsTallerThanTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.height(), 898) << "the offscreen screen is expected to be smaller than the window";
+    for (const char *top : {"1", "50", "100000", "-20"}) {
+        WindowHarness h;
+        h.set("Double", "Yes");
+        h.set("Top", top);
+        TfrmScreenshot *w = h.open();
+        EXPECT_EQ(w->frameGeometry().top(), available.top()) << top;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &activate);
+        EXPECT_EQ(w->frameGeometry().top(), available.top()) << top;
+    }
+    // Growing to double size about the middle keeps the top reachable too.
+    WindowHarness h;
+    h.set("Top", "10");
+    TfrmScreenshot *w = h.open();
+    ASSERT_EQ(w->y(), 10);
+    w->cbDouble->setChecked(true);
+    EXPECT_EQ(w->frameGeometry().top(), available.top());
+}
+
+// Status texts run the window thread's events: whatever runs inside them
+// finds the window's state whole, and a capture asked for meanwhile does
+// not start a second read.
+TEST(ScreenshotWindow, StatusTextsFindTheWindowsStateWhole)
+{
+    WindowHarness h;
+    TfrmScreenshot *w = h.open();
+    QStringList seen;
+    h.onStatus = [&] {
+        seen << w->lblFileName->toolTip();
+        EXPECT_TRUE(w->AutoSaved(kItemPng, false));
+        EXPECT_TRUE(w->AutoCopied());
+        EXPECT_EQ(w->ScreenData(), h.worker.picture);
+        w->BtnGetPictureClick(); // the main window's command
+    };
+    h.worker.picture = UniformScreen(0x07C0);
+    Capture(w);
+    EXPECT_EQ(seen, QStringList{h.docDir + "Screenshot.png"});
+    EXPECT_EQ(h.worker.requests, 1);
+
+    // The deletion's label is emptied before its status text.
+    h.onStatus = [&] { seen << w->lblFileName->text(); };
+    seen.clear();
+    w->BtnDeleteClick();
+    EXPECT_EQ(seen, QStringList{QString()});
+}
+
+// Every key pressed on any control of the window ends in one place: no
+// handler hands a key back and forth between a control and the window.
+TEST(ScreenshotWindow, EveryKeyEndsInOnePlace)
+{
+    class KeyCounter : public QObject
+    {
+    public:
+        // How often one key event reached one receiver.
+        QHash<QPair<QEvent *, QObject *>, int> deliveries;
+        int worst = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+                worst = std::max(worst, ++deliveries[qMakePair(event, watched)]);
+            return false;
+        }
+    };
+    WindowHarness h;
+    h.answerYes = false;
+    TfrmScreenshot *w = h.open();
+    QPointer<TfrmScreenshot> alive(w);
+    KeyCounter counter;
+    qApp->installEventFilter(&counter);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *text;
+    } keys[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier, ""},     {Qt::Key_Control, Qt::ControlModifier, ""},
+        {Qt::Key_Alt, Qt::AltModifier, ""},         {Qt::Key_CapsLock, Qt::NoModifier, ""},
+        {Qt::Key_A, Qt::ShiftModifier, "A"},        {Qt::Key_B, Qt::NoModifier, "b"},
+        {Qt::Key_Plus, Qt::ShiftModifier, "+"},     {Qt::Key_C, Qt::ControlModifier, ""},
+        {Qt::Key_V, Qt::ControlModifier, ""},       {Qt::Key_X, Qt::AltModifier, ""},
+        {Qt::Key_Left, Qt::NoModifier, ""},         {Qt::Key_Right, Qt::NoModifier, ""},
+        {Qt::Key_Up, Qt::NoModifier, ""},           {Qt::Key_Down, Qt::NoModifier, ""},
+        {Qt::Key_Escape, Qt::NoModifier, ""},       {Qt::Key_Return, Qt::NoModifier, "\r"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "\r"},  {Qt::Key_Tab, Qt::NoModifier, "\t"},
+        {Qt::Key_F2, Qt::NoModifier, ""},
+    };
+    const QList<QWidget *> targets{w,           w->cbDouble,  w->cbAutoCopy, w->cbAutoSave,    w->cbAutoInc,
+                                   w->cbFileType, w->BtnCopy, w->BtnSave,    w->BtnGetPicture, w->lblFileName,
+                                   w->CurrentImageLabel};
+    for (QWidget *target : targets) {
+        for (const auto &k : keys) {
+            ASSERT_TRUE(alive);
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromUtf8(k.text));
+            QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, QString::fromUtf8(k.text));
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+            EXPECT_LE(counter.worst, 1) << target->objectName().toStdString() << " key " << k.key;
+            counter.deliveries.clear();
+        }
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(h.errors.isEmpty());
 }
