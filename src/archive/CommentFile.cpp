@@ -3,9 +3,12 @@
 #include "archive/ProjectFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace archive {
 
@@ -13,9 +16,16 @@ namespace {
 
 constexpr char16_t kLineFeedMark = 0x01;
 
-platform::IniFile commentIni(const QString &commentPath)
+// The comment file, kept parsed between reads: a click in the series table
+// reads one key of a file that may hold a thousand comments. The INI class
+// notices when the file changes on disk (a project opened, the file
+// removed) and reads it again.
+platform::IniFile &commentIni(const QString &commentPath)
 {
-    return platform::IniFile(commentPath, platform::IniFile::Encoding::Windows1251);
+    thread_local std::unique_ptr<platform::IniFile> ini;
+    if (!ini || ini->FileName() != commentPath)
+        ini = std::make_unique<platform::IniFile>(commentPath, platform::IniFile::Encoding::Windows1251);
+    return *ini;
 }
 
 } // namespace
@@ -70,7 +80,7 @@ bool SetComment(const QString &commentPath, const ArchiveStore &store, std::uint
     if (commentPath.isEmpty() || !key)
         return false;
     const QString value = EscapeComment(text);
-    platform::IniFile ini = commentIni(commentPath);
+    platform::IniFile &ini = commentIni(commentPath);
     if (value.isEmpty())
         ini.DeleteKey(kCommentSection, *key);
     else
@@ -83,6 +93,14 @@ void DeleteComment(const QString &commentPath, const QString &key)
     if (commentPath.isEmpty())
         return;
     commentIni(commentPath).DeleteKey(kCommentSection, key);
+}
+
+void UpdateComments(const QString &commentPath, const std::function<void()> &edits)
+{
+    if (commentPath.isEmpty())
+        edits();
+    else
+        commentIni(commentPath).Update(edits);
 }
 
 bool RemoveCommentFile(const QString &commentPath)
@@ -105,12 +123,17 @@ std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath)
 {
     if (commentPath.isEmpty())
         return QByteArray();
-    const QFileInfo info(commentPath);
-    if (!info.exists() && !info.isSymLink())
+    QFile file;
+    switch (platform::OpenRegularFile(commentPath, file)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::Missing:
         return QByteArray();
-    QFile file(commentPath);
-    if (!file.open(QIODevice::ReadOnly))
+    case platform::RegularFileOpen::Folder:
+    case platform::RegularFileOpen::NotRegular:
+    case platform::RegularFileOpen::Failed:
         return std::nullopt;
+    }
     QByteArray bytes;
     char buffer[65536];
     for (;;) {

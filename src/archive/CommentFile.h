@@ -17,13 +17,17 @@
 //   GetComment(commentPath, store, ordinal)        the comment of a series
 //   SetComment(commentPath, store, ordinal, text)  writes or removes it
 //   DeleteComment(commentPath, key)                removes a key
+//   UpdateComments(commentPath, edits)   several changes, one write
 //   RemoveCommentFile(commentPath)                 deletes the file
 //   PlaceCommentFile(commentPath, bytes)           the comments of a project
 //   ReadCommentFileBytes(commentPath)              the bytes for a project
 //
-// Writes go through platform::IniFile, which replaces the file atomically
-// and throws platform::IniError when a write fails. Everything here runs on
-// the GUI thread and reads the store given (normally Archive).
+// Reads and writes go through platform::IniFile, which keeps the file
+// parsed between calls (and reads it again when it changed on disk),
+// replaces the file atomically and throws platform::IniError when a write
+// fails. Only a regular file is read: a pipe or a device at the path gives
+// no comments and cannot be written or saved. Everything here runs on the
+// GUI thread and reads the store given (normally the program's archive).
 
 #include "archive/ArchiveStore.h"
 
@@ -33,6 +37,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace archive {
@@ -72,6 +77,12 @@ bool SetComment(const QString &commentPath, const ArchiveStore &store, std::uint
 // Throws platform::IniError when the file cannot be written.
 void DeleteComment(const QString &commentPath, const QString &key);
 
+// Runs edits (calls of SetComment and DeleteComment on this comment file)
+// as one change of the file: it is written once, atomically, when edits
+// returns. Throws platform::IniError when that write fails; the file is
+// then as it was before. With an empty commentPath edits just runs.
+void UpdateComments(const QString &commentPath, const std::function<void()> &edits);
+
 // Deletes the comment file when it exists (a new archive starts without
 // comments). True when no file is left at the path.
 bool RemoveCommentFile(const QString &commentPath);
@@ -82,8 +93,9 @@ bool RemoveCommentFile(const QString &commentPath);
 bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes);
 
 // The bytes of the comment file for a project save: empty for an empty
-// path or a missing file; nullopt when the file exists but cannot be read
-// whole, or is longer than a project file can carry.
+// path or a missing file; nullopt when something is at the path that is
+// not a regular file, or the file cannot be read whole, or is longer than a
+// project file can carry.
 std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath);
 
 } // namespace archive

@@ -3,6 +3,7 @@
 #include "archive/CommentFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
@@ -64,8 +65,17 @@ bool hasExtension(const QString &path, QLatin1String extension)
 ProjectReadResult ReadProjectFile(const QString &path)
 {
     ProjectReadResult result;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    switch (platform::OpenRegularFile(path, file)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::NotRegular:
+        // A pipe or a device is no project file; it is never waited on.
+        result.Status = ProjectReadStatus::Damaged;
+        return result;
+    case platform::RegularFileOpen::Folder:
+    case platform::RegularFileOpen::Missing:
+    case platform::RegularFileOpen::Failed:
         result.Status = ProjectReadStatus::CannotOpen;
         return result;
     }

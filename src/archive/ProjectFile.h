@@ -52,10 +52,12 @@ inline constexpr char kProjectSignature[] = "VELOR-4.1TFT";
 inline constexpr std::size_t kProjectSignatureBytes = 13; // with its zero byte
 inline constexpr std::size_t kProjectHeaderBytes = 25;
 inline constexpr std::uint64_t kProjectFixedBytes = kProjectHeaderBytes + kIndexBytes + kDataBytes; // 8,196,257
-// The largest comment part accepted or saved. Far above anything the
-// program writes (a key per series number with a text of 2047 characters
-// stays below 140 MB); larger claims come only from damaged files.
-inline constexpr std::uint32_t kMaxCommentBytes = 256u * 1024u * 1024u;
+// The largest comment part accepted or saved: 16 MiB, far above what the
+// comments of 1024 series take (a comment reads back at most 2047
+// characters, so a full comment file of 1024 keys stays near 2 MiB). A
+// larger claim comes only from a damaged file, and reading it would hold
+// the window for seconds.
+inline constexpr std::uint32_t kMaxCommentBytes = 16u * 1024u * 1024u;
 
 inline constexpr QLatin1String kProjectExtension(".velor");
 inline constexpr QLatin1String kMaterialTableExtension(".mtvelor");
@@ -80,11 +82,12 @@ struct ProjectReadResult {
     bool ok() const { return Status == ProjectReadStatus::Read; }
 };
 
-// Reads a project file whole. Checks, in order: 25 header bytes, the
-// signature (up to its zero byte), IndexSize, DataSize, the comment length
-// (at most kMaxCommentBytes) and the file's length; then reads the index,
-// the slots and the comments, each of which must arrive whole. Touches no
-// global.
+// Reads a project file whole. Only a regular file is read: a named pipe or
+// a device is Damaged at once, without waiting on it; a folder cannot be
+// opened. Checks, in order: 25 header bytes, the signature (up to its zero
+// byte), IndexSize, DataSize, the comment length (at most kMaxCommentBytes)
+// and the file's length; then reads the index, the slots and the comments,
+// each of which must arrive whole. Touches no global.
 ProjectReadResult ReadProjectFile(const QString &path);
 
 enum class ProjectWriteStatus {

@@ -124,21 +124,28 @@ SeriesDeletion DeleteSeriesRange(ArchiveStore &store, std::uint32_t first, std::
     SeriesDeletion result;
     if (first > last || !FindRecordSlot(store, last))
         return result;
-    for (std::uint32_t ordinal = last + 1; ordinal-- > first;) {
-        const std::optional<std::uint32_t> slot = FindRecordSlot(store, ordinal);
-        if (!slot)
-            break;
-        if (!commentPath.isEmpty()) {
-            try {
-                DeleteComment(commentPath, CommentKey(store.Data[*slot]));
-            } catch (const platform::IniError &) {
-                result.CommentsUpdated = false;
+    try {
+        // Every key removed below goes into the file in one write.
+        UpdateComments(commentPath, [&] {
+            for (std::uint32_t ordinal = last + 1; ordinal-- > first;) {
+                const std::optional<std::uint32_t> slot = FindRecordSlot(store, ordinal);
+                if (!slot)
+                    break;
+                if (!commentPath.isEmpty()) {
+                    try {
+                        DeleteComment(commentPath, CommentKey(store.Data[*slot]));
+                    } catch (const platform::IniError &) {
+                        result.CommentsUpdated = false; // the file cannot be read
+                    }
+                }
+                const std::uint32_t before = store.RecordCount;
+                DeleteRecord(store, *slot);
+                if (store.RecordCount < before)
+                    ++result.Deleted;
             }
-        }
-        const std::uint32_t before = store.RecordCount;
-        DeleteRecord(store, *slot);
-        if (store.RecordCount < before)
-            ++result.Deleted;
+        });
+    } catch (const platform::IniError &) {
+        result.CommentsUpdated = false; // the file cannot be written
     }
     return result;
 }

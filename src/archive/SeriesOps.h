@@ -70,9 +70,11 @@ struct SeriesDeletion {
 
 // Deletes the series at the ordinals from last down to first (so the
 // ordinals still to go keep their meaning). With a comment path, each
-// series' comment key is removed first (a key shared by series of the same
-// number goes for all of them). A key that cannot be removed (the file
-// cannot be written) does not stop the deletion; CommentsUpdated tells.
+// series' comment key is removed too (a key shared by series of the same
+// number goes for all of them), and the comment file is written once, at
+// the end. Comments that cannot be removed (the file cannot be read or
+// written; it then stays as it was) do not stop the deletion;
+// CommentsUpdated tells.
 // Nothing happens when first > last or last has no series; a damaged chain
 // ends the deletion at the first ordinal without a slot.
 SeriesDeletion DeleteSeriesRange(ArchiveStore &store, std::uint32_t first, std::uint32_t last,

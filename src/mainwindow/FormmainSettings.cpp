@@ -81,7 +81,7 @@ void TForm1::LoadSettings()
         if (s.maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
 
-        SettingsIni->WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), s.uses + 1);
+        SettingsIni->WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), NextUseCount(s.uses));
     });
 
     // Block B: language, skin and border. Each step reports its own failure
@@ -127,22 +127,24 @@ void TForm1::LoadSettings()
 
 void TForm1::WriteWindowSettings()
 {
+    // The window's keys reach the file in one write.
     platform::IniFile &ini = Ini();
     const QString formMain = QStringLiteral("FormMain");
-    if (windowState() & Qt::WindowMaximized) {
-        ini.WriteString(formMain, QStringLiteral("Maximized"), QStringLiteral("1"));
-    } else {
-        ini.WriteString(formMain, QStringLiteral("Maximized"), QStringLiteral("0"));
-        ini.WriteInteger(formMain, QStringLiteral("Left"), pos().x());
-        ini.WriteInteger(formMain, QStringLiteral("Top"), pos().y());
-        ini.WriteInteger(formMain, QStringLiteral("Width"), width());
-        ini.WriteInteger(formMain, QStringLiteral("Height"), height());
-    }
-    ini.WriteString(formMain, QStringLiteral("Skin"),
-                    skins::StoredSkinName(sSkinManager1));
-    ini.WriteBool(formMain, QStringLiteral("Border"), sSkinManager1.ExtendedBorders());
-    ini.WriteInteger(QStringLiteral("frmStatus"), QStringLiteral("Height"), StatusHistoryHeight());
-    const int clientWidth = ClientSize().width();
-    if (clientWidth > 0)
-        ini.WriteInteger(formMain, QStringLiteral("Table1Width"), Table1WidthSetting(Table1Width(), clientWidth));
+    ini.Update([&] {
+        if (windowState() & Qt::WindowMaximized) {
+            ini.WriteString(formMain, QStringLiteral("Maximized"), QStringLiteral("1"));
+        } else {
+            ini.WriteString(formMain, QStringLiteral("Maximized"), QStringLiteral("0"));
+            ini.WriteInteger(formMain, QStringLiteral("Left"), pos().x());
+            ini.WriteInteger(formMain, QStringLiteral("Top"), pos().y());
+            ini.WriteInteger(formMain, QStringLiteral("Width"), width());
+            ini.WriteInteger(formMain, QStringLiteral("Height"), height());
+        }
+        ini.WriteString(formMain, QStringLiteral("Skin"), skins::StoredSkinName(sSkinManager1));
+        ini.WriteBool(formMain, QStringLiteral("Border"), sSkinManager1.ExtendedBorders());
+        ini.WriteInteger(QStringLiteral("frmStatus"), QStringLiteral("Height"), StatusHistoryHeight());
+        const int clientWidth = ClientSize().width();
+        if (clientWidth > 0)
+            ini.WriteInteger(formMain, QStringLiteral("Table1Width"), Table1WidthSetting(Table1Width(), clientWidth));
+    });
 }

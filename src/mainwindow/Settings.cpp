@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 bool IsSwitchOn(const QString &text)
 {
@@ -94,6 +95,11 @@ MainWindowSettings ReadMainWindowSettings(const platform::IniFile &ini, QSize sc
     s.skinName = s.skinActive ? skin : QString();
     s.extendedBorders = ini.ReadBool(formMain, QStringLiteral("Border"), true);
     return s;
+}
+
+int NextUseCount(int uses)
+{
+    return uses < std::numeric_limits<int>::max() ? uses + 1 : uses;
 }
 
 int Table1WidthSetting(int table1Width, int clientWidth)

@@ -61,6 +61,10 @@ struct MainWindowSettings {
 // Reads the main window's keys. screen is the primary screen's size.
 MainWindowSettings ReadMainWindowSettings(const platform::IniFile &ini, QSize screen);
 
+// Config/Uses as the start writes it back: one more than read, and the
+// largest integer stays where it is.
+int NextUseCount(int uses);
+
 // FormMain/Table1Width as the shutdown writes it: the share of the client
 // width that table 1 takes, in millionths, rounded.
 int Table1WidthSetting(int table1Width, int clientWidth);

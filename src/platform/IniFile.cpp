@@ -1,10 +1,12 @@
 #include "platform/IniFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -85,31 +87,19 @@ Snapshot readSnapshot(const QString &path)
 {
     Snapshot snap;
     const timespec before = fileClockNow();
-    const QByteArray name = QFile::encodeName(path);
     // A missing file (or a path through something that is not a folder)
     // reads as an empty file; anything else that is not a regular file we
     // can read is unreadable. A named pipe or a device is never opened.
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        snap.state = errno == ENOENT || errno == ENOTDIR ? Snapshot::Missing : Snapshot::Unreadable;
+    RegularFileOpen opened = RegularFileOpen::Failed;
+    const int fd = OpenRegularFileDescriptor(QFile::encodeName(path), st, opened);
+    if (fd < 0) {
+        snap.state = opened == RegularFileOpen::Missing ? Snapshot::Missing : Snapshot::Unreadable;
         return snap;
     }
     snap.state = Snapshot::Unreadable;
-    if (!S_ISREG(st.st_mode))
-        return snap;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            snap.state = Snapshot::Missing;
-        return snap;
-    }
-    // What was opened may have been put there after the check above.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return snap;
-    }
     QByteArray data;
-    data.reserve(static_cast<qsizetype>(st.st_size) + 1);
+    data.reserve(static_cast<qsizetype>(std::min<off_t>(st.st_size, off_t{64} << 20)) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

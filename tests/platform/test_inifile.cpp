@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/PipeGuard.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -9,17 +10,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using platform::IniError;
 using platform::IniFile;
@@ -441,59 +438,20 @@ TEST_F(IniFileTest, AChangeThatKeepsTheTimeStamp)
     }
 }
 
-// Releases a reader that blocked on a named pipe, so that a failing test
-// ends instead of hanging: after a generous deadline it opens the pipe for
-// writing and closes it again.
-class PipeGuard {
-public:
-    explicit PipeGuard(QByteArray path) : path_(std::move(path))
-    {
-        thread_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
-                fired = true;
-                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        });
-    }
-    ~PipeGuard()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    std::atomic<bool> fired{false};
-
-private:
-    QByteArray path_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 TEST_F(IniFileTest, OnlyRegularFilesAreRead)
 {
-    const QByteArray pipe = QFile::encodeName(Path(QStringLiteral("pipe.ini")));
-    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
     {
-        PipeGuard guard(pipe);
-        IniFile ini(Path(QStringLiteral("pipe.ini")));
+        velortest::PipeGuard pipe(Path(QStringLiteral("pipe.ini")));
+        ASSERT_TRUE(pipe.Made());
+        IniFile ini(pipe.Path());
         EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
         EXPECT_FALSE(ini.SectionExists(QStringLiteral("A")));
         // Not a file we can read: never replaced.
         EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")), IniError);
         EXPECT_THROW(ini.Update([&] { ini.DeleteKey(QStringLiteral("A"), QStringLiteral("x")); }), IniError);
-        EXPECT_FALSE(guard.fired);
+        EXPECT_FALSE(pipe.Fired());
+        EXPECT_TRUE(pipe.StillAPipe());
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(pipe.constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
     // Devices read as nothing at all, however much they would give.
     for (const char *device : {"/dev/zero", "/dev/null"}) {
