@@ -1,4 +1,6 @@
 #include "mainwindow/Formmain.h"
+#include "mainwindow/QtTranslations.h"
+#include "platform/Language.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,6 +64,10 @@ int main(int argc, char *argv[])
     // Only the shutdown sequence ends the program.
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationVersion(QStringLiteral(VELOR_VERSION));
+    // Qt's own texts (message box buttons, file dialogs) in the interface
+    // language from the first box on; the stored language replaces it when
+    // the settings are read.
+    qttranslations::Apply(platform::LangIndex);
     try {
         TForm1 form;
         Form1 = &form;

@@ -4,6 +4,7 @@
 #include "platform/Language.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QDesktopServices>
 #include <QFont>
 #include <QFrame>
@@ -15,6 +16,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace aboutdata {
 // The maker's contact data. These are stand-ins on the reserved ".example"
@@ -177,6 +180,7 @@ TAboutBox::TAboutBox(const AboutBoxSource &source, QWidget *parent) : QDialog(pa
     LabelFax = makeLabel(8, 88, QString::fromUtf16(u"тел./факс.:"));
     LabelFax->setObjectName(QStringLiteral("LabelFax"));
     Comments = new QLabel(fromU16(aboutdata::Phones), Panel1);
+    Comments->setFont(font());
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setWordWrap(true);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -204,6 +208,7 @@ TAboutBox::TAboutBox(const AboutBoxSource &source, QWidget *parent) : QDialog(pa
     LabelEMailService->setObjectName(QStringLiteral("LabelEMailService"));
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setFont(font());
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(124, 234, 75, 25);
     OKButton->setDefault(true);
@@ -211,11 +216,15 @@ TAboutBox::TAboutBox(const AboutBoxSource &source, QWidget *parent) : QDialog(pa
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     FormCreate();
+    Arrange();
 }
 
 QLabel *TAboutBox::makeLabel(int left, int top, const QString &text)
 {
     auto *label = new QLabel(text, Panel1);
+    // Its own font: under a skin's application style sheet a child does not
+    // take the box's font.
+    label->setFont(font());
     label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     label->adjustSize();
@@ -228,9 +237,9 @@ QLabel *TAboutBox::makeLink(int left, int top, const QString &text, const QStrin
     QFont f = label->font();
     f.setUnderline(true);
     label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    label->setPalette(pal);
+    // The link colour of the look drawn now: the platform's in the plain
+    // look, the skin's (readable on its background) in a skin.
+    label->setForegroundRole(QPalette::Link);
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(hint);
     label->adjustSize();
@@ -261,9 +270,74 @@ void TAboutBox::FormCreate()
         Version->setText(UiText(54, lang) + QLatin1Char(' ') + m_source.fileVersion + dateText); // "Version"
         txtCopyright->setText(fromU16(russian ? aboutdata::CopyrightRussian : aboutdata::CopyrightEnglish));
     }
-    for (QLabel *label : {ProductName, Version, txtCopyright, LabelFax, LabelMulti, LabelMulti2, LabelSite,
-                          LabelInfo, LabelTech, LabelService})
-        label->adjustSize();
+}
+
+// The form's arrangement at its design positions, moved apart where the
+// texts of this language and font need more room: every label keeps its
+// place relative to the others (icon, then product and version beside it;
+// copyright; the telephone row; the four heading/link rows in order) and
+// the panel and the box grow to hold them. Never smaller than the design.
+void TAboutBox::Arrange()
+{
+    const QList<QLabel *> labels = Panel1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    for (QLabel *label : labels) {
+        if (label != ProgramIcon && label != Comments)
+            label->adjustSize();
+    }
+    constexpr int gap = 8; // between a heading and what it heads
+    const auto below = [](const QWidget *w, int space) { return w->geometry().bottom() + 1 + space; };
+    const auto rightOf = [](const QWidget *w, int space) { return w->geometry().right() + 1 + space; };
+
+    ProgramIcon->setGeometry(8, 16, 74, 45);
+    ProductName->move(96, 16);
+    Version->move(96, std::max(40, below(ProductName, 4)));
+    txtCopyright->move(8, std::max({64, below(ProgramIcon, 3), below(Version, 4)}));
+
+    // The two numbers one under the other, each mark beside its number.
+    const int phoneTop = std::max(88, below(txtCopyright, 8));
+    LabelFax->move(8, phoneTop);
+    const QFontMetrics metrics(Comments->font());
+    const QStringList phones = Comments->text().split(QLatin1Char('\n'));
+    int phoneWidth = 0;
+    for (const QString &line : phones)
+        phoneWidth = std::max(phoneWidth, metrics.horizontalAdvance(line) + 2);
+    const int line = metrics.lineSpacing();
+    const int phoneLeft = std::max(72, rightOf(LabelFax, gap));
+    Comments->setGeometry(phoneLeft, phoneTop, std::max(96, phoneWidth),
+                          std::max(26, line * static_cast<int>(phones.size()) + 2));
+    const int markLeft = std::max(168, rightOf(Comments, gap));
+    LabelMulti->move(markLeft, phoneTop);
+    LabelMulti2->move(markLeft, std::max(101, phoneTop + line));
+
+    // Headings in one column, their links in the next, rows in order.
+    const struct {
+        QLabel *heading;
+        QLabel *link;
+        int designTop;
+    } rows[] = {{LabelSite, LabelWWW, 130}, {LabelInfo, LabelEMail, 146},
+                {LabelTech, LabelEMailTech, 162}, {LabelService, LabelEMailService, 177}};
+    int linkLeft = 152;
+    for (const auto &row : rows)
+        linkLeft = std::max(linkLeft, rightOf(row.heading, gap));
+    int top = std::max(0, below(Comments, 0) + 16 - 130);
+    int previousBottom = 0;
+    for (const auto &row : rows) {
+        const int y = std::max({row.designTop + top, previousBottom + 1});
+        row.heading->move(56, y);
+        row.link->move(linkLeft, y);
+        previousBottom = std::max(below(row.heading, 0), below(row.link, 0));
+    }
+
+    int right = 297 - 8, bottom = 210 - 8;
+    for (QLabel *label : labels) {
+        right = std::max(right, label->geometry().right() + 1);
+        bottom = std::max(bottom, label->geometry().bottom() + 1);
+    }
+    Panel1->setGeometry(8, 8, right + 8, bottom + 8);
+    const int width = std::max(ClientWidth, Panel1->geometry().right() + 1 + 9);
+    const int height = std::max(ClientHeight, below(Panel1, 16) + 25 + 15);
+    OKButton->setGeometry(124 + (width - ClientWidth) / 2, below(Panel1, 16), 75, 25);
+    setFixedSize(width, height);
 }
 
 void TAboutBox::CentreOn(const QWidget *window)

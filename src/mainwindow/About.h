@@ -1,6 +1,8 @@
 #pragma once
 // The about box: product name, version with build date, the maker's
-// copyright line and contact data. The web address, the e-mail addresses
+// copyright line and contact data. The box keeps its design arrangement and
+// size, and grows where a language's texts in this platform's fonts need
+// more room: every text whole. The web address, the e-mail addresses
 // and the logo are links that open the browser or a new mail message.
 //
 // The version comes from QCoreApplication::applicationVersion(), which the
@@ -59,6 +61,7 @@ QUrl AboutMailUrl(const QString &address, const QString &subject);
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
+    // The design size; the box is never smaller.
     static constexpr int ClientWidth = 314;
     static constexpr int ClientHeight = 274;
 
@@ -96,6 +99,7 @@ protected:
 
 private:
     void FormCreate();
+    void Arrange();
     QLabel *makeLabel(int left, int top, const QString &text);
     QLabel *makeLink(int left, int top, const QString &text, const QString &hint);
     void open(const QUrl &url);

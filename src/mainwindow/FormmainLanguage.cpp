@@ -7,6 +7,7 @@
 #include "mainwindow/Images.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/Messages.h"
+#include "mainwindow/QtTranslations.h"
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
@@ -16,35 +17,64 @@
 #include <QFrame>
 #include <QMenu>
 
+#include <functional>
+
+namespace {
+
+// What differs between the two languages.
+struct LanguageSwitch {
+    int lang;
+    const char *storedId;       // Config/LangId
+    const char *reportResource; // in the data folder
+    const char16_t *announcement;
+};
+
+constexpr LanguageSwitch kRussian{0, "Rus", "Language/Russian.frc", u"Выбран русский язык. Перезапустите программу"};
+constexpr LanguageSwitch kEnglish{1, "Eng", "Language/English.frc", u"English is selected. Restart the program"};
+
+// The steps of a switch that touch the window's private parts.
+struct LanguageSteps {
+    std::function<void(const QString &langId)> store;
+    std::function<void(const QString &resourceFile)> loadReportLanguage;
+};
+
+// The switch is made whole before anything can run in between: the status
+// text processes pending events, so it comes last, after the language, Qt's
+// own texts, the stored choice, the report resource, the help file, the
+// menus and the table headers are all in place.
+void SwitchLanguage(TForm1 &form, const LanguageSwitch &to, bool announce, QAction *languageItem,
+                    const LanguageSteps &steps)
+{
+    platform::LangIndex = to.lang;
+    mainimages::SetImageIndex(form.itmLanguage->menuAction(), mainimages::ImageIndex(languageItem));
+    qttranslations::Apply(to.lang);
+    if (announce)
+        steps.store(QLatin1String(to.storedId));
+    steps.loadReportLanguage(form.DataDir + QLatin1String(to.reportResource));
+    form.HelpPath = HelpFileFor(form.DataDir, to.lang);
+    form.MenuFill();
+    form.TableHeadersFill();
+    if (announce)
+        form.SetStatusBarGeneral(QString::fromUtf16(to.announcement));
+}
+
+} // namespace
+
 void TForm1::ALangRusExecute(QObject *sender)
 {
     Guarded("ALangRusExecute", [&] {
-        platform::LangIndex = 0;
-        mainimages::SetImageIndex(itmLanguage->menuAction(), mainimages::ImageIndex(itmRus));
-        if (sender) {
-            SetStatusBarGeneral(QStringLiteral("Выбран русский язык. Перезапустите программу"));
-            Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Rus"));
-        }
-        MenuFill();
-        TableHeadersFill();
-        LoadReportLanguage(DataDir + QStringLiteral("Language/Russian.frc"));
-        HelpPath = HelpFileFor(DataDir, 0);
+        SwitchLanguage(*this, kRussian, sender != nullptr, itmRus,
+                       {[this](const QString &id) { Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), id); },
+                        [this](const QString &file) { LoadReportLanguage(file); }});
     });
 }
 
 void TForm1::ALangEngExecute(QObject *sender)
 {
     Guarded("ALangEngExecute", [&] {
-        platform::LangIndex = 1;
-        mainimages::SetImageIndex(itmLanguage->menuAction(), mainimages::ImageIndex(itmEng));
-        if (sender) {
-            SetStatusBarGeneral(QStringLiteral("English is selected. Restart the program"));
-            Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng"));
-        }
-        MenuFill();
-        TableHeadersFill();
-        LoadReportLanguage(DataDir + QStringLiteral("Language/English.frc"));
-        HelpPath = HelpFileFor(DataDir, 1);
+        SwitchLanguage(*this, kEnglish, sender != nullptr, itmEng,
+                       {[this](const QString &id) { Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), id); },
+                        [this](const QString &file) { LoadReportLanguage(file); }});
     });
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "common/ContrastRatio.h"
 #include "common/QtTestApplication.h"
 
 #include "mainwindow/About.h"
 #include "platform/Language.h"
+#include "platform/widgets/SkinManager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -184,22 +186,117 @@ TEST_F(AboutFixture, LinksOpenTheWebPageOrANewMessage)
     EXPECT_EQ(opened[0].path(), "other@example.org");
 }
 
-TEST_F(AboutFixture, FixedSizeLayoutAndOkButton)
+// Every text of the box whole, in its place of the form's arrangement, in
+// both languages, in the plain look and in every skin. The widest texts:
+// the longest Russian month and a two-digit day.
+TEST_F(AboutFixture, EveryTextIsWholeInItsPlaceInBothLanguagesAndEverySkin)
+{
+    platform::SkinManager skins;
+    QStringList looks{QString()};
+    looks << platform::BuiltInSkinNames();
+    for (const QString &look : looks) {
+        skins.SetSkinName(look);
+        skins.SetActive(!look.isEmpty());
+        for (const int lang : {0, 1}) {
+            const std::string where = (look.isEmpty() ? std::string("plain look") : look.toStdString()) +
+                                      (lang == 0 ? ", Russian" : ", English");
+            TAboutBox box(source(lang, QStringLiteral("12.34.567.8901"), QStringLiteral("Sep 30 2026")));
+            box.show();
+            QApplication::processEvents();
+
+            // Never smaller than the design, fixed, the panel inside, OK below it.
+            EXPECT_GE(box.width(), TAboutBox::ClientWidth) << where;
+            EXPECT_GE(box.height(), TAboutBox::ClientHeight) << where;
+            EXPECT_EQ(box.minimumSize(), box.maximumSize()) << where;
+            EXPECT_TRUE(box.rect().contains(box.Panel1->geometry())) << where;
+            EXPECT_TRUE(box.rect().contains(box.OKButton->geometry())) << where;
+            EXPECT_GT(box.OKButton->y(), box.Panel1->geometry().bottom()) << where;
+            EXPECT_EQ(box.ProgramIcon->geometry(), QRect(8, 16, 74, 45)) << where;
+
+            const QList<QLabel *> labels = box.Panel1->findChildren<QLabel *>();
+            // The box's font in every look.
+            for (QLabel *label : labels) {
+                if (label != box.ProgramIcon) {
+                    EXPECT_EQ(label->font().pointSize(), box.font().pointSize()) << where;
+                }
+            }
+            ASSERT_EQ(labels.size(), 16) << where;
+            for (QLabel *label : labels) {
+                const std::string name = label->objectName().toStdString() + " (" + where + ")";
+                EXPECT_TRUE(box.Panel1->contentsRect().contains(label->geometry())) << name;
+                if (label == box.ProgramIcon)
+                    continue;
+                const QFontMetrics metrics(label->font());
+                const QStringList lines = label->text().split(QLatin1Char('\n'));
+                for (const QString &line : lines)
+                    EXPECT_GE(label->contentsRect().width(), metrics.horizontalAdvance(line))
+                        << name << ": " << line.toStdString();
+                EXPECT_GE(label->contentsRect().height(), metrics.height() * lines.size()) << name;
+                for (QLabel *other : labels) {
+                    if (other != label) {
+                        EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                            << name << " and " << other->objectName().toStdString();
+                    }
+                }
+            }
+
+            // The arrangement: product and version beside the logo, one
+            // under the other; the copyright under them; fax heading, numbers
+            // and marks left to right, each mark beside its number; headings
+            // left of their links, the four rows in order.
+            const auto leftOf = [](QWidget *a, QWidget *b) { return a->geometry().right() < b->x(); };
+            const auto above = [](QWidget *a, QWidget *b) { return a->geometry().bottom() < b->y(); };
+            EXPECT_TRUE(leftOf(box.ProgramIcon, box.ProductName)) << where;
+            EXPECT_TRUE(above(box.ProductName, box.Version)) << where;
+            EXPECT_TRUE(above(box.Version, box.txtCopyright)) << where;
+            EXPECT_TRUE(above(box.txtCopyright, box.LabelFax)) << where;
+            EXPECT_TRUE(leftOf(box.LabelFax, box.Comments)) << where;
+            EXPECT_TRUE(leftOf(box.Comments, box.LabelMulti)) << where;
+            EXPECT_EQ(box.LabelMulti->y(), box.Comments->y()) << where;
+            EXPECT_TRUE(above(box.LabelMulti, box.LabelMulti2)) << where;
+            EXPECT_LT(box.LabelMulti2->y(), box.Comments->geometry().bottom()) << where;
+            QLabel *const rows[][2] = {{box.LabelSite, box.LabelWWW},
+                                       {box.LabelInfo, box.LabelEMail},
+                                       {box.LabelTech, box.LabelEMailTech},
+                                       {box.LabelService, box.LabelEMailService}};
+            for (int r = 0; r < 4; ++r) {
+                EXPECT_TRUE(leftOf(rows[r][0], rows[r][1])) << where << " row " << r;
+                EXPECT_EQ(rows[r][0]->y(), rows[r][1]->y()) << where << " row " << r;
+                EXPECT_EQ(rows[r][1]->x(), rows[0][1]->x()) << where << " row " << r;
+                if (r > 0) {
+                    EXPECT_TRUE(above(rows[r - 1][0], rows[r][0])) << where << " row " << r;
+                }
+            }
+            EXPECT_TRUE(above(box.Comments, box.LabelSite)) << where;
+
+            // Links read well on the panel: the skin's link colour, or the
+            // platform's own in the plain look.
+            const QColor background = box.Panel1->palette().color(box.Panel1->backgroundRole());
+            for (QLabel *link : {box.LabelWWW, box.LabelEMail, box.LabelEMailTech, box.LabelEMailService}) {
+                const QColor colour = link->palette().color(link->foregroundRole());
+                EXPECT_TRUE(link->font().underline()) << where;
+                if (look.isEmpty()) {
+                    EXPECT_EQ(colour, QApplication::palette().color(QPalette::Link)) << where;
+                } else {
+                    EXPECT_GE(velortest::ContrastRatio(colour, background), 4.5) << where;
+                }
+            }
+            // The box of the look the screenshots are made of.
+            const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR");
+            if (!dir.isEmpty())
+                box.grab().save(QDir(dir).filePath(QStringLiteral("about-%1-%2.png")
+                                                       .arg(look.isEmpty() ? QStringLiteral("plain")
+                                                                           : look.chopped(11).remove(QLatin1Char(' ')))
+                                                       .arg(lang == 0 ? QStringLiteral("ru") : QStringLiteral("en"))));
+        }
+    }
+}
+
+TEST_F(AboutFixture, OkButtonIsTheDefaultAndClosesTheBox)
 {
     TAboutBox box(source(1));
-    EXPECT_EQ(box.size(), QSize(314, 274));
-    EXPECT_EQ(box.minimumSize(), box.maximumSize());
-    EXPECT_EQ(box.Panel1->geometry(), QRect(8, 8, 297, 210));
-    EXPECT_EQ(box.ProgramIcon->geometry(), QRect(8, 16, 74, 45));
-    EXPECT_EQ(box.Comments->geometry(), QRect(72, 88, 96, 26));
-    EXPECT_EQ(box.OKButton->geometry(), QRect(124, 234, 75, 25));
-    EXPECT_EQ(box.LabelEMailService->pos(), QPoint(152, 177));
     EXPECT_TRUE(box.OKButton->isDefault());
-    EXPECT_TRUE(box.LabelWWW->font().underline());
-    // Every label fits inside the panel.
-    for (QLabel *label : box.Panel1->findChildren<QLabel *>())
-        EXPECT_TRUE(box.Panel1->rect().contains(label->geometry())) << label->objectName().toStdString();
-
+    EXPECT_EQ(box.OKButton->text(), QStringLiteral("OK"));
     box.show();
     QApplication::processEvents();
     box.OKButton->click();
@@ -223,8 +320,10 @@ TEST_F(AboutFixture, ShownModallyCentredOnTheMainWindow)
         ASSERT_NE(box, nullptr);
         seen = true;
         const QRect o = owner.frameGeometry();
+        // Placed before it was shown, when its frame was its client area.
+        const QSize f = box->size();
         EXPECT_EQ(box->frameGeometry().topLeft(),
-                  QPoint(o.left() + (o.width() - 314) / 2, o.top() + (o.height() - 274) / 2));
+                  QPoint(o.left() + (o.width() - f.width()) / 2, o.top() + (o.height() - f.height()) / 2));
         EXPECT_TRUE(box->Version->text().startsWith(QStringLiteral("Version 1.0.0, ")));
         EXPECT_EQ(box->windowTitle(), "About...");
         const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR");
@@ -246,7 +345,7 @@ TEST_F(AboutFixture, RendersInRussian)
     box.show();
     QApplication::processEvents();
     const QImage image = box.grab().toImage();
-    EXPECT_EQ(image.size(), QSize(314, 274));
+    EXPECT_EQ(image.size(), box.size());
     const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR");
     if (!dir.isEmpty())
         image.save(QDir(dir).filePath(QStringLiteral("about-ru.png")));

@@ -9,21 +9,33 @@
 
 #include "archive/ArchiveStore.h"
 #include "mainwindow/Formmain.h"
+#include "mainwindow/Help.h"
 #include "mainwindow/Images.h"
 #include "mainwindow/Language.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/QtTranslations.h"
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 #include "platform/widgets/StatusBar.h"
+#include "platform/widgets/StringGridView.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -212,6 +224,89 @@ TEST_F(LanguageSwitch, TheReportResourceOfTheLanguageIsLoadedWhenItExists)
     EXPECT_EQ(platform::LangIndex, 0);
     EXPECT_EQ(form->ReportLanguageResource, QByteArray("english\0resource", 16));
     EXPECT_EQ(form->ReportLanguageFile, english.fileName());
+}
+
+// The word the report question names as its No button: the text between
+// the two quotation marks of entry 90.
+QString NoButtonNamedByTheReportQuestion(int lang)
+{
+    const QStringList parts = UiText(90, lang).split(QLatin1Char('"'));
+    return parts.size() == 3 ? parts[1] : QStringLiteral("<no quoted word>");
+}
+
+QString ButtonText(QMessageBox &box, QMessageBox::StandardButton which)
+{
+    QAbstractButton *button = box.button(which);
+    return button ? button->text().remove(QLatin1Char('&')) : QStringLiteral("<no button>");
+}
+
+// The label in front of the folder box of Qt's own file dialog.
+QString LookInLabel()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("probe"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const auto *label = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+TEST_F(LanguageSwitch, QtsOwnDialogsSpeakTheLanguageChosen)
+{
+    ASSERT_TRUE(QFileInfo::exists(qttranslations::CatalogueFile(0)))
+        << "Qt's Russian catalogue is not installed: " << qttranslations::CatalogueFile(0).toStdString();
+
+    auto form = Start("LangId=Rus\r\n");
+    EXPECT_EQ(qttranslations::Installed(), 0);
+    {
+        QMessageBox box(QMessageBox::Question, QString(), UiText(90), QMessageBox::Yes | QMessageBox::No);
+        // The question names the button the user sees.
+        EXPECT_EQ(ButtonText(box, QMessageBox::No), NoButtonNamedByTheReportQuestion(UiLangRussian));
+        EXPECT_EQ(ButtonText(box, QMessageBox::Yes), QStringLiteral("Да"));
+    }
+    const QString russianLookIn = LookInLabel();
+    EXPECT_NE(russianLookIn, QStringLiteral("Look in:"));
+    EXPECT_TRUE(std::any_of(russianLookIn.begin(), russianLookIn.end(),
+                            [](QChar c) { return c.script() == QChar::Script_Cyrillic; }))
+        << russianLookIn.toStdString();
+
+    // Dialogs opened after the switch follow it.
+    form->ALangEng->trigger();
+    EXPECT_EQ(qttranslations::Installed(), 1);
+    {
+        QMessageBox box(QMessageBox::Question, QString(), UiText(90), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(ButtonText(box, QMessageBox::No), NoButtonNamedByTheReportQuestion(UiLangEnglish));
+        EXPECT_EQ(ButtonText(box, QMessageBox::Yes), QStringLiteral("Yes"));
+    }
+    EXPECT_EQ(LookInLabel(), QStringLiteral("Look in:"));
+
+    // And back again, also without a sender (as at start-up).
+    form->ALangRusExecute(nullptr);
+    EXPECT_EQ(LookInLabel(), russianLookIn);
+}
+
+// The announcement of a switch processes pending events; whatever runs then
+// finds the switch complete.
+TEST_F(LanguageSwitch, EverythingIsSwitchedBeforeTheAnnouncementRunsEvents)
+{
+    for (const int target : {1, 0}) {
+        auto form = Start(target == 1 ? "LangId=Rus\r\n" : "LangId=Eng\r\n");
+        bool handlerReturned = false;
+        bool probed = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            probed = true;
+            EXPECT_FALSE(handlerReturned) << "no event ran inside the switch";
+            EXPECT_EQ(platform::LangIndex, target);
+            EXPECT_EQ(qttranslations::Installed(), target);
+            EXPECT_EQ(LangId(), target == 1 ? QStringLiteral("Eng") : QStringLiteral("Rus"));
+            EXPECT_EQ(form->HelpPath, HelpFileFor(form->DataDir, target));
+            EXPECT_EQ(form->itmFile->title(), UiText(1, target));
+            EXPECT_EQ(form->windowTitle(), UiText(0, target));
+            EXPECT_EQ(form->StringGrid1->model().cell(1, 0), UiText(32, target)); // "Date"
+            EXPECT_EQ(form->SignalAxisTitle, UiText(49, target));
+        });
+        (target == 1 ? form->ALangEng : form->ALangRus)->trigger();
+        handlerReturned = true;
+        EXPECT_TRUE(probed);
+    }
 }
 
 TEST(LanguageResource, MissingOrOversizedFilesLeaveTheResourceAlone)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/ContrastRatio.h"
 #include "common/QtTestApplication.h"
 
 #include "platform/widgets/SkinManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -13,10 +15,15 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using platform::SkinManager;
@@ -102,6 +109,28 @@ TEST(SkinNames, EverySkinLooksDifferentAndKeepsTextReadable)
         const QString sheet = platform::SkinStyleSheet(skins[i]);
         for (const char *word : {"padding", "margin", "width", "height", "font"})
             EXPECT_FALSE(sheet.contains(QLatin1String(word))) << skins[i].name << ": " << word;
+    }
+}
+
+// Links and the frames of unchecked check boxes and radio buttons are
+// readable in every skin: a contrast of at least 4.5:1 (WCAG AA) against
+// the window, where labels and check boxes stand, and against the grids'
+// base colour, which also fills the indicators.
+TEST(SkinNames, LinksAndIndicatorFramesReachTheContrastOfReadableText)
+{
+    using velortest::ContrastRatio;
+    ASSERT_EQ(platform::BuiltInSkins().size(), 10u);
+    for (const platform::SkinScheme &skin : platform::BuiltInSkins()) {
+        const QPalette p = platform::SkinPalette(skin);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor window = p.color(group, QPalette::Window);
+            const QColor base = p.color(group, QPalette::Base);
+            const QColor link = p.color(group, QPalette::Link);
+            EXPECT_GE(ContrastRatio(link, window), 4.5) << skin.name << ": link on the window";
+            EXPECT_GE(ContrastRatio(link, base), 4.5) << skin.name << ": link on a grid";
+            EXPECT_GE(ContrastRatio(skin.indicator, window), 4.5) << skin.name << ": indicator on the window";
+            EXPECT_GE(ContrastRatio(skin.indicator, base), 4.5) << skin.name << ": indicator frame on its fill";
+        }
     }
 }
 
@@ -317,5 +346,65 @@ TEST_F(SkinManagerTest, RendersAWindowInSkins)
         EXPECT_EQ(QColor(image.pixel(1, 200)), platform::FindSkin(QString::fromLatin1(name))->frame);
         if (!dir.isEmpty())
             image.save(QDir(dir).filePath(QString::fromLatin1(name).section(' ', 0, 0) + QStringLiteral(".png")));
+    }
+}
+
+namespace {
+
+// The strongest contrast against `background` of the pixels along the
+// edge of an unchecked indicator of the control, as drawn on the screen.
+double IndicatorEdgeContrast(QAbstractButton &control, QStyle::SubElement element, const QColor &background)
+{
+    QStyleOptionButton option;
+    option.initFrom(&control);
+    const QRect indicator = control.style()->subElementRect(element, &option, &control);
+    const QImage image = control.grab().toImage();
+    double best = 1.0;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        for (int x = indicator.left(); x <= indicator.right(); ++x) {
+            // The ring two pixels wide just inside the indicator's edge.
+            const bool edge = x - indicator.left() < 2 || indicator.right() - x < 2 || y - indicator.top() < 2 ||
+                              indicator.bottom() - y < 2;
+            const bool ring = element == QStyle::SE_RadioButtonIndicator
+                                  ? std::abs(std::hypot(x - indicator.center().x() - 0.5, y - indicator.center().y() - 0.5) -
+                                             indicator.width() / 2.0) < 2.0
+                                  : edge;
+            if (ring && image.rect().contains(x, y))
+                best = std::max(best, velortest::ContrastRatio(QColor(image.pixel(x, y)), background));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// On every skin, dark ones too, an unchecked check box or radio button
+// shows its frame; the plain look draws them exactly as before any skin.
+TEST_F(SkinManagerTest, UncheckedIndicatorsShowTheirFramesInEverySkin)
+{
+    QWidget window;
+    window.setGeometry(50, 50, 200, 80);
+    auto *check = new QCheckBox(QStringLiteral("Rejection 10%"), &window);
+    check->setGeometry(10, 10, 160, 20);
+    auto *radio = new QRadioButton(QStringLiteral("MPa"), &window);
+    radio->setGeometry(10, 40, 160, 20);
+    window.show();
+    QApplication::processEvents();
+    const QImage plainCheck = check->grab().toImage();
+    const QImage plainRadio = radio->grab().toImage();
+
+    {
+        SkinManager m;
+        for (const platform::SkinScheme &skin : platform::BuiltInSkins()) {
+            m.SetSkinName(QString::fromLatin1(skin.name));
+            m.SetActive(true);
+            QApplication::processEvents();
+            EXPECT_GE(IndicatorEdgeContrast(*check, QStyle::SE_CheckBoxIndicator, skin.window), 3.0) << skin.name;
+            EXPECT_GE(IndicatorEdgeContrast(*radio, QStyle::SE_RadioButtonIndicator, skin.window), 3.0) << skin.name;
+        }
+        m.SetActive(false);
+        QApplication::processEvents();
+        EXPECT_EQ(check->grab().toImage(), plainCheck);
+        EXPECT_EQ(radio->grab().toImage(), plainRadio);
     }
 }

@@ -4,6 +4,9 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,12 +22,50 @@ QColor rgb(unsigned value)
 
 SkinScheme scheme(const char *name, unsigned window, unsigned windowText, unsigned base, unsigned alternateBase,
                   unsigned text, unsigned button, unsigned buttonText, unsigned highlight, unsigned highlightedText,
-                  unsigned frame, unsigned frameText, unsigned link)
+                  unsigned frame, unsigned frameText, unsigned link, unsigned indicator)
 {
     return SkinScheme{name,        rgb(window),          rgb(windowText), rgb(base),
                       rgb(alternateBase), rgb(text),     rgb(button),     rgb(buttonText),
-                      rgb(highlight),     rgb(highlightedText), rgb(frame), rgb(frameText), rgb(link)};
+                      rgb(highlight),     rgb(highlightedText), rgb(frame), rgb(frameText), rgb(link),
+                      rgb(indicator)};
 }
+
+// The application's style with the frames of check boxes and radio buttons
+// drawn in the skin's indicator colour: the base style derives them from the
+// window colour, darker still, which vanishes on a dark skin. Without a
+// colour (the plain look) everything is the base style's own.
+class SkinStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void setIndicator(const QColor &colour) { m_indicator = colour; }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (!m_indicator.isValid() ||
+            (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton))
+            return;
+        const QRect r = option->rect;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(m_indicator, 1));
+        if (element == PE_IndicatorCheckBox) {
+            painter->translate(0.5, 0.5);
+            painter->drawRect(r.adjusted(0, 0, -1, -1));
+        } else {
+            // The base style's circle: centred a pixel down and right.
+            const qreal radius = (r.width() + (r.width() + 1) % 2) / 2.0 - 1;
+            painter->drawEllipse(QPointF(r.center() + QPoint(1, 1)), radius, radius);
+        }
+        painter->restore();
+    }
+
+private:
+    QColor m_indicator;
+};
 
 // The band of the extended border, drawn over the edge of a top-level
 // window. It takes no mouse events and paints nothing inside the band.
@@ -89,28 +130,30 @@ BorderOverlay *overlayOf(QWidget *window)
 const std::vector<SkinScheme> &BuiltInSkins()
 {
     // Colours of our own, each loosely after the skin's name.
-    //                    window    wText     base      altBase   text      button    bText     highl.    hText     frame     fText     link
+    // Links and the frames of check boxes and radio buttons keep a contrast
+    // of at least 4.5:1 against the window and the grids.
+    //                    window    wText     base      altBase   text      button    bText     highl.    hText     frame     fText     link      indicator
     static const std::vector<SkinScheme> skins = {
         scheme("Acryl (internal)", 0xE9EEF4, 0x1E2A38, 0xFFFFFF, 0xF1F5FA, 0x1E2A38, 0xDCE5F0, 0x1E2A38, 0x4A7BB7,
-               0xFFFFFF, 0x8FB0D6, 0x0F1E30, 0x1F5FB0),
+               0xFFFFFF, 0x8FB0D6, 0x0F1E30, 0x1F5FB0, 0x4E6580),
         scheme("Aluminium (internal)", 0xD5D8DB, 0x202326, 0xF4F5F6, 0xE6E8EA, 0x202326, 0xC6CACE, 0x202326,
-               0x5F6B77, 0xFFFFFF, 0x9BA2A9, 0x15181B, 0x2B5C8A),
+               0x5F6B77, 0xFFFFFF, 0x9BA2A9, 0x15181B, 0x2B5C8A, 0x4F5760),
         scheme("Blue Shadows (internal)", 0x2C3B57, 0xE6ECF5, 0x1F2A40, 0x26344E, 0xE6ECF5, 0x36496C, 0xE6ECF5,
-               0x5B8FD9, 0xFFFFFF, 0x18243A, 0xC9D6EA, 0x8EC1FF),
+               0x5B8FD9, 0xFFFFFF, 0x18243A, 0xC9D6EA, 0x8EC1FF, 0xA9BCD9),
         scheme("Lucky (internal)", 0xE5F2DC, 0x1D3318, 0xFBFFF8, 0xEEF7E8, 0x1D3318, 0xCDE7BE, 0x1D3318, 0x3F8F3A,
-               0xFFFFFF, 0x7CBF6A, 0x0F2A0C, 0x2E7A28),
+               0xFFFFFF, 0x7CBF6A, 0x0F2A0C, 0x2A7024, 0x4A6E40),
         scheme("Notes Plastic (internal)", 0xF6F0D8, 0x3A3320, 0xFFFDF2, 0xF8F2DD, 0x3A3320, 0xEBDDAD, 0x3A3320,
-               0xC08A1E, 0xFFFFFF, 0xD9BF6A, 0x2E2610, 0x8A5A00),
+               0xC08A1E, 0xFFFFFF, 0xD9BF6A, 0x2E2610, 0x8A5A00, 0x7A6A3A),
         scheme("Opus (internal)", 0x3B3B3D, 0xEEEEEE, 0x2A2A2C, 0x333335, 0xEEEEEE, 0x4B4B4E, 0xEEEEEE, 0xE07B24,
-               0xFFFFFF, 0x232325, 0xF0A060, 0xFFA54F),
+               0xFFFFFF, 0x232325, 0xF0A060, 0xFFA54F, 0xB0B0B4),
         scheme("Snow Leopard (internal)", 0xEDEDED, 0x222222, 0xFFFFFF, 0xF3F6FA, 0x222222, 0xF7F7F7, 0x222222,
-               0x3875D7, 0xFFFFFF, 0xBFBFBF, 0x1A1A1A, 0x2A62C9),
+               0x3875D7, 0xFFFFFF, 0xBFBFBF, 0x1A1A1A, 0x2A62C9, 0x5E5E5E),
         scheme("Topaz (internal)", 0xF0E4D0, 0x3B2A14, 0xFFFAF1, 0xF6ECDC, 0x3B2A14, 0xE1CBA4, 0x3B2A14, 0xA0682A,
-               0xFFFFFF, 0xC79A5A, 0x2A1A06, 0x8A4B10),
+               0xFFFFFF, 0xC79A5A, 0x2A1A06, 0x8A4B10, 0x7A5A30),
         scheme("Vienna Ext (internal)", 0xDFE9F5, 0x1A2B40, 0xFFFFFF, 0xEEF4FB, 0x1A2B40, 0xEAF2FC, 0x1A2B40,
-               0x3399FF, 0xFFFFFF, 0x7FAEDC, 0x0B1C30, 0x0066CC),
+               0x3399FF, 0xFFFFFF, 0x7FAEDC, 0x0B1C30, 0x005EBD, 0x4D6A8C),
         scheme("WEB2 (internal)", 0xF7F7F7, 0x333333, 0xFFFFFF, 0xF0F7FF, 0x333333, 0xFFFFFF, 0x333333, 0x66A3E0,
-               0xFFFFFF, 0x9FD04A, 0x1C3300, 0xFF6A00),
+               0xFFFFFF, 0x9FD04A, 0x1C3300, 0xB84A00, 0x6B6B6B),
     };
     return skins;
 }
@@ -242,6 +285,17 @@ void SkinManager::applyLook(const SkinScheme *skin)
         m_plainStyleSheet = qApp->styleSheet();
         m_havePlain = true;
     }
+    if (skin && !m_style) {
+        // The same style as before, with the indicator frames of the skin.
+        QStyle *base = QStyleFactory::create(QApplication::style()->name());
+        if (!base)
+            base = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto *style = new SkinStyle(base);
+        m_style = style;
+        QApplication::setStyle(style);
+    }
+    if (auto *style = static_cast<SkinStyle *>(m_style.data()))
+        style->setIndicator(skin ? skin->indicator : QColor());
     if (skin) {
         QApplication::setPalette(SkinPalette(*skin));
         qApp->setStyleSheet(m_plainStyleSheet + QLatin1Char('\n') + SkinStyleSheet(*skin));

@@ -15,11 +15,16 @@
 // every window opened later.
 //
 // How a skin is drawn: the application palette (QApplication::setPalette)
-// takes the skin's colours, and a small application style sheet gives the
-// menu bar, status bar and tool tips the skin's frame colours. The fragment
+// takes the skin's colours, a small application style sheet gives the
+// menu bar, status bar and tool tips the skin's frame colours, and the
+// application style (the desktop's style, wrapped when the first skin is
+// drawn) draws the frames of check boxes and radio buttons in the skin's
+// indicator colour, which the desktop style would derive from the window
+// colour and lose on a dark skin. The fragment
 // sets colours only, never sizes, so no window's layout changes with the
 // skin. The plain look restores the palette and style sheet that the
-// application had before the first skin was drawn.
+// application had before the first skin was drawn, and the style draws as
+// the desktop's own again.
 //
 // Extended borders: on Linux the window manager draws the window frame and
 // Qt cannot widen it, so the band is drawn inside each top-level window
@@ -41,6 +46,7 @@
 
 #include <vector>
 
+class QStyle;
 class QWidget;
 
 namespace platform {
@@ -60,6 +66,7 @@ struct SkinScheme {
     QColor frame;          // menu bar, status bar, extended border
     QColor frameText;      // text on the frame colour
     QColor link;           // hyperlinks
+    QColor indicator;      // frames of check boxes and radio buttons
 };
 
 // The built-in skins in menu order: "Acryl (internal)", "Aluminium
@@ -130,6 +137,9 @@ private:
     QPalette m_plainPalette;
     QString m_plainStyleSheet;
     std::vector<QPointer<QWidget>> m_overlays;
+    // The application style that draws the skin's indicator frames, set when
+    // the first skin is drawn; in the plain look it draws as its base style.
+    QPointer<QStyle> m_style;
 };
 
 } // namespace platform
