@@ -60,7 +60,13 @@ constexpr std::size_t kOldDirectorySize = 10752;
 constexpr std::size_t kOldMaterialBlockSize = kMaterialRecordSize * kMaterialRows; // 1400
 constexpr std::size_t kOldArchiveCap = 8388608;
 constexpr int kOldArchiveParts = 64;
-constexpr std::size_t kDrainReadSize = 20;
+// After a failed exchange the instrument may still hold the rest of its
+// answer: the IN endpoint is read empty, each read with a short time-out
+// into a buffer of whole packets, up to a bound for an instrument that
+// never stops sending (more than the largest answer, the older archive).
+constexpr std::size_t kDrainReadSize = 16384;
+constexpr int kDrainTimeoutMs = 100;
+constexpr std::size_t kDrainLimit = 2 * kOldArchiveCap;
 
 // A row whose checksum is wrong is asked for again at most this often.
 constexpr int kChecksumRetries = 3;

@@ -251,6 +251,7 @@ void LibUsbWrapper::closeHandle()
     if (m_handle != nullptr && m_api)
         m_api->close(m_handle);
     m_handle = nullptr;
+    m_handleReady = false;
     m_handleBus.clear();
     m_handleDevice.clear();
 }
@@ -276,7 +277,7 @@ int LibUsbWrapper::LibUsbOpenDevice()
     }
     m_generation = found.generation;
 
-    if (m_handle != nullptr && busChanges == 0 && deviceChanges == 0 && m_handleBus == found.bus
+    if (m_handle != nullptr && m_handleReady && busChanges == 0 && deviceChanges == 0 && m_handleBus == found.bus
         && m_handleDevice == found.name)
         return 0;
     closeHandle();
@@ -288,10 +289,19 @@ int LibUsbWrapper::LibUsbOpenDevice()
     }
     m_handleBus = found.bus;
     m_handleDevice = found.name;
-    if (const int result = m_api->set_configuration(m_handle, kConfiguration); result < 0)
+    bool ready = true;
+    if (const int result = m_api->set_configuration(m_handle, kConfiguration); result < 0) {
         show(LibUsbErrorText(result));
-    if (const int result = m_api->claim_interface(m_handle, kInterface); result < 0)
+        ready = false;
+    }
+    if (const int result = m_api->claim_interface(m_handle, kInterface); result < 0) {
         show(LibUsbErrorText(result));
+        ready = false;
+    }
+    // A handle without its configuration or its claim serves this command
+    // only (its transfers fail and take the error path); it is never used
+    // again.
+    m_handleReady = ready;
     log(QStringLiteral("Device found!"));
     return 0;
 }
@@ -348,12 +358,17 @@ int LibUsbWrapper::WriteData(const quint8 *data, quint32 length)
 
 int LibUsbWrapper::ReadData(quint8 *data, quint32 length)
 {
+    return ReadData(data, length, kTransferTimeoutMs);
+}
+
+int LibUsbWrapper::ReadData(quint8 *data, quint32 length, int timeoutMs)
+{
     int result = -ENODEV;
     if (length > static_cast<quint32>(INT_MAX))
         result = -EINVAL;
     else if (m_api && m_handle != nullptr)
         result = m_api->bulk_read(m_handle, kEndpointIn, reinterpret_cast<char *>(data), static_cast<int>(length),
-                                  kTransferTimeoutMs);
+                                  timeoutMs);
     const QString head = QStringLiteral("LibUsb ReadData(), ") + QString::number(length);
     if (result >= 0 && static_cast<quint32>(result) == length)
         log(head + QStringLiteral(" byte(s), OK") + byteDump(data, length));

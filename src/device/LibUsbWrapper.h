@@ -50,7 +50,11 @@ public:
     int LibUsbLoad();
     // 0 the instrument is open, 1 none was found or it could not be opened.
     // Sets the device generation. An open handle is used again only for the
-    // same device on the same bus while the bus did not change.
+    // same device on the same bus while the bus did not change, and only
+    // when its configuration and its claim of the interface went through:
+    // a refused claim (another program holds the interface) still gives 0
+    // for this command, whose transfers then fail, but the next open
+    // closes that handle and opens, configures and claims afresh.
     int LibUsbOpenDevice();
     // 0 an instrument is on the bus, 1 not. Sets the device generation;
     // opens, shows and logs nothing.
@@ -65,6 +69,9 @@ public:
     // the result is -ENODEV.
     int WriteData(const quint8 *data, quint32 length);
     int ReadData(quint8 *data, quint32 length);
+    // ReadData with its own time-out in milliseconds (the drain after a
+    // failed exchange); logged the same way.
+    int ReadData(quint8 *data, quint32 length, int timeoutMs);
 
     // The text of a libusb result: empty for 0, the error's text for a
     // known negative errno, else "LibUsb: Error " and the value.
@@ -80,6 +87,8 @@ public:
 
     bool isLoaded() const { return m_api != nullptr; }
     bool isOpen() const { return m_handle != nullptr; }
+    // Open with configuration 1 set and interface 0 claimed.
+    bool isClaimed() const { return m_handle != nullptr && m_handleReady; }
     // 0 no instrument, 1 older generation, 2 newer generation, as the last
     // search found it. Readable from any thread.
     quint32 deviceGeneration() const { return m_generation.load(); }
@@ -107,6 +116,7 @@ private:
     usb_dev_handle *m_handle = nullptr;
     std::string m_handleBus;    // bus name of the open device
     std::string m_handleDevice; // device name of the open device
+    bool m_handleReady = false; // configured and claimed: may be used again
     std::atomic<quint32> m_generation{kGenerationNone};
 };
 

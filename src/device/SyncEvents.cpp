@@ -152,11 +152,19 @@ std::optional<SyncEvent> SyncEvents::waitAny(std::span<const SyncEvent> events,
         taken = takeFirstLocked(events);
         return taken.has_value();
     };
+    ++m_waiting;
     if (timeout)
         m_changed.wait_for(lock, *timeout, ready);
     else
         m_changed.wait(lock, ready);
+    --m_waiting;
     return taken;
+}
+
+int SyncEvents::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }
 
 bool SyncEvents::wait(SyncEvent event, std::chrono::milliseconds timeout)

@@ -128,6 +128,10 @@ public:
                                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // Waits for one event.
     bool wait(SyncEvent event, std::chrono::milliseconds timeout);
+    // How many threads are inside a wait right now. One counted here
+    // either sleeps in it or is looking at the events under the lock, so a
+    // set from now on is seen by it.
+    int waiting() const;
 
     // Waits for one event on the window thread while it keeps the window
     // thread's own events going: processEvents runs, then the event is
@@ -149,6 +153,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::array<bool, kSyncEventCount> m_set{};
+    int m_waiting = 0;
     std::array<int, kSyncEventCount> m_suffix{};
     std::array<platform::FileLock, kSyncEventCount> m_locks;
 };

@@ -6,7 +6,6 @@
 #include "device/UsbTextTable.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <thread>
 
@@ -102,10 +101,18 @@ Transactions::Opened Transactions::openInstrument()
     m_generation = m_usb.deviceGeneration();
     m_state.DeviceGeneration = m_generation;
     if (!open) {
-        LinkReset(false);
+        NotFoundAtOpen();
         return Opened::NotFound;
     }
     return Opened::Ready;
+}
+
+void Transactions::NotFoundAtOpen()
+{
+    LinkReset(false);
+    // An instrument taken off the bus while the program was idle, with no
+    // device event to tell: the windows learn it is gone now.
+    CheckConnection();
 }
 
 bool Transactions::newerGenerationOrRefuse()
@@ -221,13 +228,30 @@ void Transactions::ErrorPath()
     m_staging.reset();
     m_ui.ShowLinkPanelText(usbText(TxtLinkError));
     m_ui.SetLamp(Lamp::Red);
-    // Whatever the instrument still had to send; the result does not matter.
-    std::array<quint8, kDrainReadSize> scratch{};
-    m_link.read(scratch.data(), static_cast<quint32>(scratch.size()));
+    // The link is left clean for the next command: whatever the instrument
+    // still had to send of its answer is read and thrown away, and the
+    // handle is given up, so that the next command opens, configures and
+    // claims the instrument afresh.
+    DrainInput();
+    m_usb.LibUsbCloseDevice();
     pause(m_options.drainPause);
     m_ui.ProgressHide();
     LinkReset(true);
     finishArchiveRead({ArchiveReadOutcome::LinkError, 0, nullptr});
+}
+
+void Transactions::DrainInput()
+{
+    if (!m_usb.isOpen())
+        return;
+    std::vector<quint8> scratch(kDrainReadSize);
+    std::size_t drained = 0;
+    while (drained < kDrainLimit && !stopRequested()) {
+        const int got = m_usb.ReadData(scratch.data(), static_cast<quint32>(scratch.size()), kDrainTimeoutMs);
+        if (got <= 0)
+            break; // empty (time-out), or the instrument is gone
+        drained += static_cast<std::size_t>(got);
+    }
 }
 
 void Transactions::LinkReset(bool reportLinkError)
@@ -282,7 +306,7 @@ TxResult Transactions::ReadVersion()
     m_generation = m_usb.deviceGeneration();
     m_state.DeviceGeneration = m_generation;
     if (!open) {
-        LinkReset(false);
+        NotFoundAtOpen();
         return TxResult::Done;
     }
     VersionAnswer answer;

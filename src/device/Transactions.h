@@ -181,6 +181,11 @@ private:
     // The older directory bytes that arrived at the parameter read.
     std::span<const quint8> receivedOldDirectory() const;
 
+    // No instrument at the open: "Check Connection", and the connection
+    // check, so that one still marked connected is taken as gone.
+    void NotFoundAtOpen();
+    // Reads the IN endpoint empty (short time-outs, bounded).
+    void DrainInput();
     void CheckConnection();
     void DeviceArrived(quint32 generation);
     void DeviceRemoved();

@@ -52,9 +52,13 @@ bool USBThread::archiveReadPending() const
     return m_state->archiveRequest() != ArchiveRequestState::None;
 }
 
-void USBThread::requestDeviceCheck()
+quint64 USBThread::requestDeviceCheck()
 {
+    // Numbered before the event is set: a check that takes the event reads
+    // the number afterwards, so it answers this request.
+    const quint64 number = ++m_checksRequested;
     m_events->set(SyncEvent::CheckDeviceConnect);
+    return number;
 }
 
 void USBThread::requestClockSync()
@@ -71,6 +75,8 @@ void USBThread::requestScreenRead(std::shared_ptr<ScreenImage> target)
 void USBThread::ResetSyncEvents()
 {
     m_events->resetRequestEvents();
+    if (m_checksDone.load() < m_checksRequested.load())
+        m_events->set(SyncEvent::CheckDeviceConnect);
     if (m_state->dropQueuedArchiveRead()) {
         // Given from the event loop, like every other outcome, never from
         // inside the caller.
@@ -131,9 +137,11 @@ void USBThread::run()
         // No request is served before the library is there; requests set
         // meanwhile stay pending.
         if (!usb->isLoaded() && usb->LibUsbLoad() != 0) {
+            m_libraryMissing = true;
             pause(m_timing.loadRetry);
             continue;
         }
+        m_libraryMissing = false;
         if (transactions.busy()) {
             if (transactions.runCurrent() == TxResult::Stopped)
                 break;
@@ -144,6 +152,13 @@ void USBThread::run()
             continue;
         if (*taken == SyncEvent::TerminateEvent)
             break;
+        if (*taken == SyncEvent::CheckDeviceConnect) {
+            const quint64 answered = m_checksRequested.load();
+            transactions.takeRequest(*taken);
+            m_checksDone = answered;
+            emit deviceChecked(answered);
+            continue;
+        }
         transactions.takeRequest(*taken);
     }
     transactions.abandon();

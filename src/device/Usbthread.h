@@ -109,8 +109,16 @@ public:
     bool requestArchiveRead();
     // True from requestArchiveRead until the worker gives the outcome.
     bool archiveReadPending() const;
-    // "CheckDeviceConnect": compare the bus with DeviceConnected.
-    void requestDeviceCheck();
+    // "CheckDeviceConnect": compare the bus with DeviceConnected. Returns
+    // the request's number: deviceChecked(n) with n at least this number
+    // tells that a check begun after this request has ended (its arrival
+    // or removal already given).
+    quint64 requestDeviceCheck();
+    // The number of the last request whose check has ended.
+    quint64 deviceChecksDone() const { return m_checksDone.load(); }
+    // The worker's last attempt to load the libusb library failed: until
+    // one succeeds (it keeps trying), no request is served.
+    bool libraryMissing() const { return m_libraryMissing.load(); }
     // "SyncDateTimeEvent".
     void requestClockSync();
     // Puts the destination into ScreenTarget and sets "ScreenRdEvent". The
@@ -118,7 +126,8 @@ public:
     // only when the whole picture arrived ("ScrReadedEvent").
     void requestScreenRead(std::shared_ptr<ScreenImage> target);
     // Drops the nine pending requests (all but "TerminateEvent"); a queued
-    // archive read that had not started ends as Dropped (queued signal).
+    // archive read that had not started ends as Dropped (queued signal). A
+    // connection check that someone still waits for is asked for again.
     void ResetSyncEvents();
 
     // ---- Stopping ---------------------------------------------------------
@@ -157,6 +166,9 @@ signals:
     void instrumentNamed(const QString &name);
     // The end of an archive-read request; with Read the store to assign.
     void archiveReadFinished(const device::ArchiveReadResult &result);
+    // A connection check has ended; every request numbered up to `done`
+    // is answered (see requestDeviceCheck).
+    void deviceChecked(quint64 done);
 
 protected:
     void run() override;
@@ -186,6 +198,10 @@ private:
     const std::function<QDateTime()> m_localTime;
     const Timing m_timing;
     std::atomic<bool> m_stop{false};
+    // Connection checks asked for and ended, by number.
+    std::atomic<quint64> m_checksRequested{0};
+    std::atomic<quint64> m_checksDone{0};
+    std::atomic<bool> m_libraryMissing{false};
 };
 
 } // namespace device

@@ -91,9 +91,14 @@ TEST_F(SyncEventsTest, ASetFromAnotherThreadWakesTheWorkersWait)
 {
     std::optional<SyncEvent> taken;
     std::thread worker([&] { taken = events.waitAny(kRequestPriority); });
-    std::this_thread::sleep_for(20ms);
+    // The set comes only once the worker is inside its wait.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (events.waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const bool wasWaiting = events.waiting() == 1;
     events.set(SyncEvent::MtrRdEvent);
     worker.join();
+    ASSERT_TRUE(wasWaiting);
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(*taken, SyncEvent::MtrRdEvent);
     EXPECT_FALSE(events.isSet(SyncEvent::MtrRdEvent));

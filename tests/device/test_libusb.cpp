@@ -218,6 +218,41 @@ TEST_F(LibUsbTest, ABusyInterfaceIsShownAndItsTransfersFail)
     EXPECT_EQ(shown, QStringList{QStringLiteral("LibUsb: I/O error")});
 }
 
+TEST_F(LibUsbTest, AHandleWhoseClaimWasRefusedServesItsCommandOnlyAndIsNeverUsedAgain)
+{
+    load();
+    // Another program holds the interface this once.
+    ASSERT_EQ(sim.configure("claim_fail=1"), 0);
+    const QString busy = QStringLiteral("LibUsb: strerror reports \"Resource device\"");
+    EXPECT_EQ(usb.LibUsbOpenDevice(), 0); // the command's result stays as it was
+    EXPECT_EQ(shown, QStringList{busy});
+    EXPECT_TRUE(usb.isOpen());
+    EXPECT_FALSE(usb.isClaimed());
+    quint8 frame[2] = {0x02, 0xFD};
+    EXPECT_EQ(usb.WriteData(frame, 2), -EBUSY);
+    EXPECT_EQ(sim.sent().size(), 0u); // nothing reached the instrument
+
+    // Nothing changed on the bus, yet the next open does not take that
+    // handle again: it opens, configures and claims afresh.
+    lines.clear();
+    shown.clear();
+    EXPECT_EQ(usb.LibUsbOpenDevice(), 0);
+    EXPECT_EQ(lines, concat({kSearch, {QStringLiteral("Device found!")}}));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(usb.isClaimed());
+    EXPECT_EQ(sim.stat("opens"), 2);
+    EXPECT_EQ(sim.stat("closes"), 1);
+    EXPECT_EQ(sim.stat("open_handles"), 1);
+    EXPECT_EQ(sim.stat("claims"), 1);
+    EXPECT_EQ(usb.WriteData(frame, 2), 2);
+
+    // A sound handle is taken again as before.
+    lines.clear();
+    EXPECT_EQ(usb.LibUsbOpenDevice(), 0);
+    EXPECT_EQ(lines, kSearch);
+    EXPECT_EQ(sim.stat("opens"), 2);
+}
+
 // ------------------------------------------------------------- transfers
 
 TEST_F(LibUsbTest, LogsEachTransferWithItsFirstBytesOrItsError)
@@ -241,6 +276,22 @@ TEST_F(LibUsbTest, LogsEachTransferWithItsFirstBytesOrItsError)
                                   QStringLiteral("LibUsb ReadData(), 40 byte(s), ERROR LibUsb: Error 17"),
                                   QStringLiteral("LibUsb ReadData(), 20 byte(s), ERROR LibUsb: Time-out"),
                                   QStringLiteral("LibUsb ReadData(), 20 byte(s), ERROR LibUsb: Тайм-аут")}));
+}
+
+TEST_F(LibUsbTest, AReadWithItsOwnTimeOutIsLoggedLikeAnyOther)
+{
+    load();
+    ASSERT_EQ(usb.LibUsbOpenDevice(), 0);
+    quint8 frame[2] = {0x02, 0xFD};
+    ASSERT_EQ(usb.WriteData(frame, 2), 2);
+    lines.clear();
+    quint8 buffer[64] = {};
+    EXPECT_EQ(usb.ReadData(buffer, 64, 100), 4); // the length word only: a short read
+    EXPECT_EQ(usb.ReadData(buffer, 64, 100), 17);
+    EXPECT_EQ(usb.ReadData(buffer, 64, 100), -ETIMEDOUT);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("LibUsb ReadData(), 64 byte(s), ERROR LibUsb: Error 4"),
+                                  QStringLiteral("LibUsb ReadData(), 64 byte(s), ERROR LibUsb: Error 17"),
+                                  QStringLiteral("LibUsb ReadData(), 64 byte(s), ERROR LibUsb: Time-out")}));
 }
 
 TEST_F(LibUsbTest, InjectedTransferFaultsGiveTheirTexts)

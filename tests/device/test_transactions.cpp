@@ -161,7 +161,8 @@ protected:
     DeviceState state;
     Recorder ui;
     QStringList usbErrors;
-    LibUsbWrapper usb{{}, [this](const QString &t) { usbErrors << t; }};
+    QStringList usbLog;
+    LibUsbWrapper usb{[this](const QString &l) { usbLog << l; }, [this](const QString &t) { usbErrors << t; }};
     bool autoClock = false;
     Transactions tx{usb, events, state, ui, options()};
     int sentBefore = 0;
@@ -274,7 +275,8 @@ TEST_F(TransactionTest, AnArchiveThatDoesNotArriveWholeChangesNothingAndStillEnd
         {"records=5; unplug_at=13", 1, ArchiveReadOutcome::LinkError, kLinkErrorPath + QStringList{"archive LinkError"}},
         {"records=5; short_at=3", 1, ArchiveReadOutcome::LinkError, kLinkErrorPath + QStringList{"archive LinkError"}},
         {"records=5; present=0", 1, ArchiveReadOutcome::NotFound,
-         {QStringLiteral("panel: Check Connection"), QStringLiteral("lamp black"), QStringLiteral("archive NotFound")}},
+         {QStringLiteral("panel: Check Connection"), QStringLiteral("lamp black"), QStringLiteral("removed"),
+          QStringLiteral("archive NotFound")}},
         {"records=5", 0, ArchiveReadOutcome::NotConnected, {QStringLiteral("archive NotConnected")}},
     };
     for (const Case &c : cases) {
@@ -532,4 +534,121 @@ TEST_F(TransactionTest, TheConnectionCheckFollowsTheBus)
     EXPECT_EQ(ui.calls, QStringList{QStringLiteral("arrived")});
     EXPECT_EQ(events.waitAny(kRequestPriority, std::chrono::milliseconds(0)), SyncEvent::RdVersion);
     EXPECT_FALSE(events.isSet(SyncEvent::SyncDateTimeEvent));
+}
+
+// ------------------------------------------------------------- recovery
+
+TEST_F(TransactionTest, AFailedExchangeLeavesTheLinkCleanAndTheNextReadGetsTheInstrumentsArchive)
+{
+    // The instrument keeps what it was not asked for, across commands,
+    // closes and opens. Transfers of a newer read: 5 for the parameters,
+    // then 5 per record (frame, length, 4000 bytes, length, 4000 bytes).
+    struct Case
+    {
+        const char *name;
+        const char *fault;
+        int unreadAtLeast; // what the instrument still held when it struck
+    };
+    const Case cases[] = {
+        {"time-out in the middle of a record", "records=5; timeout_at=18", 8004},
+        {"time-out at a record's second length word", "records=5; timeout_at=19", 4004},
+        {"time-out in the index", "records=5; timeout_at=3", 4236},
+        {"short read in a record", "records=5; short_at=18", 6004},
+        {"older generation: time-out in the archive", "generation=1; records=3; timeout_at=17", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.reset();
+        configure("keep_unread=1");
+        configure(c.fault);
+        state.DeviceConnected = 1;
+        usbLog.clear();
+
+        const ArchiveReadResult failed = readArchive();
+        EXPECT_EQ(failed.outcome, ArchiveReadOutcome::LinkError);
+        EXPECT_EQ(ui.calls.mid(ui.calls.size() - kLinkErrorPath.size() - 1, kLinkErrorPath.size()), kLinkErrorPath);
+        // Read empty and given up: the log shows the drain up to its
+        // time-out, then the close.
+        EXPECT_EQ(sim.stat("unread"), 0);
+        EXPECT_EQ(sim.stat("open_handles"), 0);
+        const qsizetype closed = usbLog.lastIndexOf(QStringLiteral("Device closed! (DeviceHandle=NULL)"));
+        ASSERT_GE(closed, 2) << usbLog.join(u'\n').toStdString();
+        EXPECT_EQ(usbLog[closed - 1], QStringLiteral("LibUsb ReadData(), 16384 byte(s), ERROR LibUsb: Time-out"));
+        // What the drain read: the rest of the answer, more than the
+        // old single read of 20 bytes could take.
+        const QString drainLine = QStringLiteral("LibUsb ReadData(), 16384 byte(s), ERROR LibUsb: Error ");
+        int drained = 0;
+        for (const QString &line : usbLog)
+            if (line.startsWith(drainLine))
+                drained += line.mid(drainLine.size()).toInt();
+        EXPECT_GE(drained, c.unreadAtLeast) << usbLog.join(u'\n').toStdString();
+
+        // The fault is gone; the next read starts on a clean link.
+        configure("timeout_at=0; short_at=0");
+        const ArchiveReadResult next = readArchive();
+        ASSERT_EQ(next.outcome, ArchiveReadOutcome::Read);
+        ASSERT_TRUE(next.store);
+        if (std::string(c.fault).rfind("generation=1", 0) == 0) {
+            EXPECT_EQ(next.recordCount, 3u);
+        } else {
+            EXPECT_EQ(next.recordCount, 5u);
+            EXPECT_EQ(asBytes(&next.store->Index, archive::kIndexBytes), sim.index());
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(slotBytes(*next.store, archive::RecordSlotByOrdinal(*next.store, std::uint32_t(i))),
+                          sim.record(i))
+                    << "ordinal " << i;
+        }
+        EXPECT_EQ(sim.stat("unread"), 0);
+        EXPECT_EQ(sim.stat("malformed"), 0);
+    }
+}
+
+TEST_F(TransactionTest, ARefusedClaimFailsItsCommandOnlyAndTheNextOneClaimsAfresh)
+{
+    state.DeviceConnected = 1;
+    configure("claim_fail=1");
+    const ArchiveReadResult refused = readArchive();
+    EXPECT_EQ(refused.outcome, ArchiveReadOutcome::LinkError);
+    EXPECT_EQ(usbErrors, QStringList{LibUsbWrapper::LibUsbErrorText(-EBUSY, 1)});
+    EXPECT_EQ(ui.calls.mid(ui.calls.size() - kLinkErrorPath.size() - 1, kLinkErrorPath.size()), kLinkErrorPath);
+    EXPECT_TRUE(sentSince().empty()); // nothing reached the instrument
+    EXPECT_EQ(sim.stat("open_handles"), 0);
+
+    const ArchiveReadResult next = readArchive();
+    ASSERT_EQ(next.outcome, ArchiveReadOutcome::Read);
+    EXPECT_EQ(next.recordCount, 5u);
+    std::vector<QByteArray> frames{frame({0x03, 0xFC})};
+    for (int i = 0; i < 5; ++i)
+        frames.push_back(frame({0x04, 0xFB, i, 0}));
+    EXPECT_EQ(sentSince(), frames);
+    EXPECT_EQ(sim.stat("malformed"), 0);
+    EXPECT_EQ(sim.stat("opens"), 2);
+    EXPECT_EQ(sim.stat("claims"), 1);
+}
+
+TEST_F(TransactionTest, AnInstrumentUnpluggedWhileIdleIsTakenAsGoneAtTheNextCommand)
+{
+    const SyncEvent commands[] = {SyncEvent::DataRdEvent, SyncEvent::MtrRdEvent, SyncEvent::ObjWrEvent,
+                                  SyncEvent::ScreenRdEvent, SyncEvent::SyncDateTimeEvent, SyncEvent::RdVersion};
+    for (SyncEvent command : commands) {
+        SCOPED_TRACE(syncEventBaseName(command).toStdString());
+        sim.reset();
+        serve(SyncEvent::CheckDeviceConnect);
+        ASSERT_EQ(state.DeviceConnected.load(), 1);
+        events.resetRequestEvents();
+        state.ScreenTarget.set(std::make_shared<ScreenImage>());
+
+        sim.unplug(); // and no device notice
+        if (command == SyncEvent::DataRdEvent) {
+            EXPECT_EQ(readArchive().outcome, ArchiveReadOutcome::NotFound);
+            ui.calls.removeLast();
+        } else {
+            serve(command);
+        }
+        EXPECT_EQ(ui.calls, (QStringList{QStringLiteral("panel: Check Connection"), QStringLiteral("lamp black"),
+                                         QStringLiteral("removed")}));
+        EXPECT_EQ(state.DeviceConnected.load(), 0);
+        EXPECT_EQ(state.DeviceGeneration.load(), kGenerationNone);
+        EXPECT_TRUE(sentSince().empty());
+    }
 }

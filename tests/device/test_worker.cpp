@@ -225,6 +225,52 @@ TEST_F(WorkerTest, EveryArchiveReadComesBackAndOnlyAWholeOneReplacesTheArchive)
     EXPECT_EQ(readArchive().outcome, ArchiveReadOutcome::Read);
 }
 
+TEST_F(WorkerTest, ACheckAnswersItsRequestAndFindsAnInstrumentThatCameWithoutANotice)
+{
+    // Off the bus at the first search, on it from the second: plugged in
+    // after the start, and nothing tells the program.
+    ASSERT_EQ(sim.configure("appear_after=1"), 0);
+    make();
+    std::vector<quint64> answered;
+    QStringList seenAtAnswer;
+    QObject::connect(thread.get(), &USBThread::deviceChecked, &watch, [&](quint64 done) {
+        answered.push_back(done);
+        seenAtAnswer = watch.calls;
+    });
+    // Asked for before the worker runs: answered once it does.
+    const quint64 first = thread->requestDeviceCheck();
+    thread->start();
+    ASSERT_TRUE(pumpUntil([&] { return !answered.empty(); }));
+    EXPECT_EQ(answered, std::vector<quint64>{first});
+    EXPECT_EQ(thread->deviceChecksDone(), first);
+    EXPECT_EQ(thread->state()->DeviceConnected.load(), 0);
+    EXPECT_TRUE(seenAtAnswer.isEmpty());
+
+    const quint64 second = thread->requestDeviceCheck();
+    EXPECT_GT(second, first);
+    ASSERT_TRUE(pumpUntil([&] { return answered.back() >= second; }));
+    // The arrival reached the window before the check's end did.
+    EXPECT_EQ(seenAtAnswer, QStringList{QStringLiteral("arrived")});
+    EXPECT_EQ(thread->state()->DeviceConnected.load(), 1);
+    ASSERT_TRUE(pumpUntil([this] { return watch.has(QStringLiteral("named: VELOR-4.1TFT v2.05")); }));
+    EXPECT_EQ(readArchive().outcome, ArchiveReadOutcome::Read);
+}
+
+TEST_F(WorkerTest, AResetKeepsACheckThatIsStillAwaited)
+{
+    make(); // not started: requests stay pending
+    thread->events()->set(SyncEvent::MtrRdEvent);
+    thread->ResetSyncEvents();
+    EXPECT_FALSE(thread->events()->isSet(SyncEvent::CheckDeviceConnect)); // nobody waits for one
+
+    const quint64 check = thread->requestDeviceCheck();
+    thread->ResetSyncEvents();
+    EXPECT_FALSE(thread->events()->isSet(SyncEvent::MtrRdEvent));
+    EXPECT_TRUE(thread->events()->isSet(SyncEvent::CheckDeviceConnect));
+    thread->start();
+    EXPECT_TRUE(pumpUntil([&] { return thread->deviceChecksDone() >= check; }));
+}
+
 TEST_F(WorkerTest, AQueuedReadIsTakenOnceAndAResetDropsItWithAnOutcome)
 {
     make(); // not started: the request stays queued

@@ -37,12 +37,22 @@
 //   screen_line=N          bytes per screen line answer (default 484)
 //   open=refuse            usb_open fails (no access rights)
 //   claim=busy             usb_claim_interface and every transfer give -EBUSY
+//   claim_fail=N           the next N claims are refused (-EBUSY: another
+//                          program holds the interface); every transfer on
+//                          such a handle gives -EBUSY and reaches nothing
 //   set_configuration_error=N  usb_set_configuration gives N
 //   timeout_at=K           bulk transfer K gives -ETIMEDOUT
 //   short_at=K             bulk read K brings half the bytes
 //   unplug_at=K            the instrument leaves the bus at transfer K (-ENODEV)
 //   wrong_length=0|1       material/object answers announce size + 1
 //   bad_crc=0|once|always  material/object answers with a wrong checksum
+//   keep_unread=0|1        answer bytes the program left unread stay, across
+//                          commands, closes and opens, ahead of the next
+//                          answer (only reading them or leaving the bus
+//                          drops them)
+//   appear_after=N         the instrument is off the bus for the next N
+//                          device searches (usb_find_devices), then on it:
+//                          plugged in after the start with no device event
 //   log=PATH               call log
 // Transfers are counted from 1, across writes and reads, since the last
 // reset or configure.
@@ -77,7 +87,9 @@ int velor_sim_sent(int i, unsigned char *buf, int cap);
 // Counters by name: "transfers", "inits", "find_busses", "find_devices",
 // "opens", "closes", "open_handles", "claims", "configuration" (last value
 // set), "interface" (last claimed), "clock_sets", "material_writes",
-// "object_writes". -1 for an unknown name.
+// "object_writes", "malformed" (writes taken for a command that were no
+// command frame), "unread" (answer bytes still waiting to be read). -1 for
+// an unknown name.
 typedef int (*velor_sim_stat_fn)(const char *name);
 int velor_sim_stat(const char *name);
 

@@ -5,8 +5,10 @@
 // is left of the front message, so a read asking for more than the
 // instrument sends comes back short, and bytes left unread stay until the
 // next command frame, which drops them (the firmware starts every answer
-// afresh). A read with nothing to send times out at once: the simulator
-// never waits.
+// afresh) - unless keep_unread is on: then they stay, across commands,
+// closes and opens, until they are read or the instrument leaves the bus.
+// A read with nothing to send times out at once: the simulator never
+// waits.
 
 #pragma GCC visibility push(default)
 #include <usb.h>
@@ -35,6 +37,9 @@ struct usb_dev_handle
     unsigned magic;
     int role;
     int devnum;
+    // Its claim of the interface was refused: every transfer on it fails
+    // with -EBUSY and reaches nothing.
+    bool claimRefused;
 };
 
 namespace {
@@ -172,6 +177,10 @@ struct Settings
     long unplugAt = 0;
     bool wrongLength = false;
     int badCrc = 0; // 0 never, 1 once, 2 always
+    bool keepUnread = false;
+    long claimFail = 0;   // claims still to refuse
+    bool appearing = false; // off the bus until appearAfter more searches have passed
+    long appearAfter = 0;
     std::string logPath;
 };
 
@@ -206,6 +215,7 @@ struct Simulator
 
     // record of the program's calls
     std::vector<Bytes> sent;
+    int malformed = 0; // writes taken for a command that are no command frame
     long transfers = 0;
     int inits = 0, findBusses = 0, findDevices = 0, opens = 0, closes = 0, claims = 0;
     int configuration = -1, interfaceClaimed = -1, clockSets = 0, materialWrites = 0, objectWrites = 0;
@@ -443,6 +453,7 @@ struct Simulator
         expect = Expect::Command;
         crcFaultUsed = false;
         sent.clear();
+        malformed = 0;
         clock.clear();
         transfers = 0;
         inits = findBusses = findDevices = opens = closes = claims = 0;
@@ -525,6 +536,19 @@ struct Simulator
             ok = value == "0" || value == "once" || value == "always";
             settings.badCrc = value == "once" ? 1 : value == "always" ? 2 : 0;
             crcFaultUsed = false;
+        } else if (key == "keep_unread") {
+            settings.keepUnread = number() != 0;
+        } else if (key == "claim_fail") {
+            settings.claimFail = number();
+            ok = ok && settings.claimFail >= 0;
+        } else if (key == "appear_after") {
+            settings.appearAfter = number();
+            ok = ok && settings.appearAfter >= 0;
+            if (ok && settings.appearAfter > 0) {
+                settings.appearing = true;
+                settings.present = false;
+                clearOutput();
+            }
         } else if (key == "log") {
             settings.logPath = value;
         } else {
@@ -661,17 +685,31 @@ struct Simulator
         out.push_back(std::move(data));
     }
 
+    // Bytes the instrument holds that the program has not read.
+    std::size_t unread() const
+    {
+        std::size_t n = 0;
+        for (const Bytes &message : out)
+            n += message.size();
+        return n - frontTaken;
+    }
+
     void command(const std::uint8_t *bytes, std::size_t length)
     {
-        clearOutput();
-        if (length < 2 || bytes[1] != static_cast<std::uint8_t>(0xFF - bytes[0]))
+        if (!settings.keepUnread)
+            clearOutput();
+        if (length < 2 || bytes[1] != static_cast<std::uint8_t>(0xFF - bytes[0])) {
+            ++malformed;
             return;
+        }
         const int code = bytes[0];
         const bool hasIndex = length >= 4;
         const int arg = hasIndex ? get16(bytes + 2) : -1;
         if (settings.generation == 1) {
-            if (length != 2)
+            if (length != 2) {
+                ++malformed;
                 return;
+            }
             if (code == 0x01) {
                 queueVersion();
             } else if (code == 0x02) {
@@ -685,8 +723,10 @@ struct Simulator
             return;
         }
         const bool indexed = code >= 0x04 && code <= 0x09;
-        if (indexed != hasIndex || length != (indexed ? 4u : 2u))
+        if (indexed != hasIndex || length != (indexed ? 4u : 2u)) {
+            ++malformed;
             return;
+        }
         switch (code) {
         case 0x02:
             queueVersion();
@@ -776,7 +816,7 @@ struct Simulator
         }
         if (h->role != Instrument || !settings.present || h->devnum != devnum())
             return -ENODEV;
-        if (settings.claimBusy)
+        if (settings.claimBusy || h->claimRefused)
             return -EBUSY;
         if (settings.timeoutAt > 0 && transfers == settings.timeoutAt)
             return -ETIMEDOUT;
@@ -995,6 +1035,15 @@ int usb_find_devices(void)
     std::lock_guard lock(g_mutex);
     Simulator &s = sim();
     ++s.findDevices;
+    // Plugged in after the start, with no device event to tell anyone.
+    if (s.settings.appearing) {
+        if (s.settings.appearAfter > 0) {
+            --s.settings.appearAfter;
+        } else {
+            s.settings.appearing = false;
+            s.settings.present = true;
+        }
+    }
     if (usb_busses == nullptr)
         return 0;
     const int changes = buildDevices(s);
@@ -1017,7 +1066,7 @@ usb_dev_handle *usb_open(struct usb_device *dev)
         s.log("usb_open -> NULL");
         return nullptr;
     }
-    auto *h = new usb_dev_handle{kHandleMagic, role, dev->devnum};
+    auto *h = new usb_dev_handle{kHandleMagic, role, dev->devnum, false};
     s.handles.insert(h);
     ++s.opens;
     s.log(std::string("usb_open ") + dev->filename);
@@ -1055,6 +1104,13 @@ int usb_claim_interface(usb_dev_handle *dev, int interface)
         return -EINVAL;
     if (s.settings.claimBusy)
         return -EBUSY;
+    if (s.settings.claimFail > 0) {
+        // Another program holds the interface this time.
+        --s.settings.claimFail;
+        dev->claimRefused = true;
+        s.log("usb_claim_interface -> busy");
+        return -EBUSY;
+    }
     ++s.claims;
     s.interfaceClaimed = interface;
     return 0;
@@ -1233,6 +1289,10 @@ int velor_sim_stat(const char *name)
         return s.materialWrites;
     if (n == "object_writes")
         return s.objectWrites;
+    if (n == "malformed")
+        return s.malformed;
+    if (n == "unread")
+        return static_cast<int>(s.unread());
     return -1;
 }
 
