@@ -1,7 +1,7 @@
 // Inputs the main window refuses at once instead of freezing on them: a
-// named pipe named as the project on the command line, a project whose
-// comment part claims more than comments ever take, and a start count at
-// its largest value.
+// named pipe named as the project on the command line or standing where
+// the settings file should be, a project whose comment part claims more
+// than comments ever take, and a start count at its largest value.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,15 @@
 #include "support_window.h"
 
 #include "archive/ProjectFile.h"
+#include "mainwindow/Language.h"
 #include "mainwindow/Messages.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <cstring>
 
@@ -92,6 +96,34 @@ TEST_F(BoundedInputs, TheLargestStartCountStartsCleanly)
     EXPECT_TRUE(answers.messages.empty()) << answers.texts().join(u'\n').toStdString();
     EXPECT_EQ(platform::IniFile(home.SettingsPath()).ReadString(QStringLiteral("Config"), QStringLiteral("Uses"), QString()),
               QStringLiteral("2147483647"));
+}
+
+TEST_F(BoundedInputs, APipeAsTheSettingsFileIsNeverWaitedOn)
+{
+    // The settings file cannot be read: the window starts with the
+    // defaults (the language question among them) and reports the settings
+    // it cannot write.
+    QFile::remove(home.SettingsPath());
+    velortest::PipeGuard pipe(home.SettingsPath());
+    ASSERT_TRUE(pipe.Made());
+    QTimer language;
+    int questions = 0;
+    QObject::connect(&language, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<TfrmLanguage *>(QApplication::activeModalWidget())) {
+            ++questions;
+            dialog->RadioButton2->click(); // English
+        }
+    });
+    language.start(5);
+    Answerer answers;
+    form = std::make_unique<TForm1>();
+    form->FormCreate();
+    EXPECT_FALSE(pipe.Fired());
+    EXPECT_TRUE(pipe.StillAPipe());
+    EXPECT_EQ(questions, 1);
+    ASSERT_FALSE(answers.messages.empty());
+    for (const Message &m : answers.messages)
+        EXPECT_TRUE(m.text.contains(QLatin1String("LoadSettings"))) << m.text.toStdString();
 }
 
 } // namespace
