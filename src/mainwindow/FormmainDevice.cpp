@@ -9,6 +9,12 @@
 // and returns, ArchiveReadBusy stays set until the worker gives the read's
 // outcome (every request gets exactly one), and only a read that succeeded
 // replaces the archive.
+//
+// A command that needs the instrument while none is known first runs the
+// connection check that a device notice runs (where the system sends no
+// notices, an instrument plugged in after the start is found this way) and
+// waits for it with the window's events going. Each command is marked
+// before such a wait, so that a second trigger of it meanwhile is refused.
 
 #include "mainwindow/Formmain.h"
 
@@ -28,7 +34,13 @@
 #include "platform/widgets/StatusBar.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
+
+#include <bitset>
+#include <functional>
 
 namespace {
 
@@ -42,7 +54,14 @@ constexpr int TextClockUnsupported = 108;    // "Time synchronization is not sup
 
 // Without an instrument the editors and the screenshot window still open,
 // for work with files, after the not-connected text has been seen.
-constexpr unsigned long NotConnectedPauseMs = 1000;
+constexpr int NotConnectedPauseMs = 1000;
+
+// The longest wait for the worker's connection check (the worker's start-up
+// pause and a transfer under way included), and for the worker to become
+// idle after an instrument it found has been named.
+constexpr int DeviceCheckTimeoutMs = 5000;
+// How often a wait looks at its condition.
+constexpr int WaitPollMs = 10;
 
 // Status panel 2 after the instrument has left.
 const QString BlankPanel2 = QStringLiteral("      ");
@@ -50,6 +69,104 @@ const QString BlankPanel2 = QStringLiteral("      ");
 device::DeviceState &Shared()
 {
     return *device::ProgramDeviceState();
+}
+
+// Runs the window thread's events until done() holds, the time-out has
+// passed or the worker has ended; the thread sleeps in the event loop in
+// between (no busy wait). Whatever runs meanwhile may re-enter the window:
+// the caller's state must be whole before it calls this.
+bool WaitWithEvents(const std::function<bool()> &done, int timeoutMs, const QThread *worker)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(WaitPollMs);
+    const auto look = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&poll, &QTimer::timeout, &loop, look);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (worker)
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+// Lets the window's events run for the given time.
+void PauseWithEvents(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The device commands that wait with events running, each marked in its
+// window while it does.
+enum DeviceCommand { CommandClock, CommandMaterials, CommandObjects, CommandScreenshot, DeviceCommandCount };
+
+class CommandsUnderWay : public QObject
+{
+public:
+    static CommandsUnderWay &Of(QObject *window)
+    {
+        auto *found = dynamic_cast<CommandsUnderWay *>(
+            window->findChild<QObject *>(QStringLiteral("DeviceCommandsUnderWay"), Qt::FindDirectChildrenOnly));
+        return found ? *found : *new CommandsUnderWay(window);
+    }
+    std::bitset<DeviceCommandCount> marked;
+
+private:
+    explicit CommandsUnderWay(QObject *window)
+        : QObject(window)
+    {
+        setObjectName(QStringLiteral("DeviceCommandsUnderWay"));
+    }
+};
+
+// Marks a command for its whole run; false when it was already under way.
+class CommandMark
+{
+public:
+    CommandMark(QObject *window, DeviceCommand command)
+        : m_owner(&CommandsUnderWay::Of(window))
+        , m_command(command)
+        , m_taken(!m_owner->marked.test(command))
+    {
+        if (m_taken)
+            m_owner->marked.set(command);
+    }
+    ~CommandMark()
+    {
+        if (m_taken && m_owner)
+            m_owner->marked.reset(m_command);
+    }
+    CommandMark(const CommandMark &) = delete;
+    CommandMark &operator=(const CommandMark &) = delete;
+    explicit operator bool() const { return m_taken; }
+
+private:
+    QPointer<CommandsUnderWay> m_owner;
+    DeviceCommand m_command;
+    bool m_taken;
+};
+
+// True when an instrument is known. When none is, the worker runs the
+// connection check of a device notice first (an instrument plugged in
+// where no notice came is found so), and this waits for its end with the
+// window's events going.
+bool FindInstrument(device::USBThread *worker)
+{
+    if (Shared().isConnected())
+        return true;
+    // A worker that has no library to ask would never answer.
+    if (!worker || !worker->isRunning() || worker->libraryMissing())
+        return false;
+    const quint64 check = worker->requestDeviceCheck();
+    WaitWithEvents([worker, check] { return worker->deviceChecksDone() >= check; }, DeviceCheckTimeoutMs, worker);
+    return Shared().isConnected();
 }
 
 QColor LampColour(device::Lamp lamp)
@@ -231,18 +348,25 @@ void TForm1::AGaugeReadExecute(QObject *)
             SaveRequest(); // the read goes on whatever the answer
         if (ArchiveBusy())
             return; // a read was started while the question was open
-        if (!Shared().isConnected()) {
-            SetStatusBarGeneral(UiText(TextNotConnected));
+        // The read is marked before anything lets events run (the wait for
+        // the connection check, the status text): a second read, an open
+        // or a save started there is refused. It is asked for only after
+        // the status text: its outcome always finds the read whole and
+        // announced.
+        ArchiveReadBusy = true;
+        QPointer<TForm1> self(this);
+        const bool found = FindInstrument(DeviceThread.get());
+        if (!self)
+            return;
+        if (!found || !DeviceThread) {
+            ArchiveReadBusy = false;
+            if (!found)
+                SetStatusBarGeneral(UiText(TextNotConnected));
             return;
         }
-        if (!DeviceThread)
-            return;
-        // The read is marked before the status text lets events run (a
-        // second read, an open or a save started there is refused) and is
-        // asked for only after it: its outcome always finds the read whole
-        // and announced.
-        ArchiveReadBusy = true;
         SetStatusBarGeneral(UiText(TextReadingData));
+        if (!self)
+            return;
         if (!DeviceThread || !DeviceThread->requestArchiveRead())
             ArchiveReadBusy = false;
     });
@@ -279,8 +403,17 @@ void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
 void TForm1::AClockSynchroExecute(QObject *)
 {
     Guarded("AClockSynchroExecute", [&] {
+        // Marked for the wait on the connection check: a second clock
+        // command meanwhile is refused.
+        const CommandMark mark(this, CommandClock);
+        if (!mark)
+            return;
+        QPointer<TForm1> self(this);
+        const bool found = FindInstrument(DeviceThread.get());
+        if (!self)
+            return;
         const device::DeviceState &state = Shared();
-        if (!state.isConnected())
+        if (!found)
             SetStatusBarGeneral(UiText(TextNotConnected));
         else if (state.DeviceGeneration.load() == device::kGenerationOld)
             SetStatusBarGeneral(UiText(TextClockUnsupported));
@@ -316,28 +449,47 @@ screenshot::Context TForm1::ScreenshotContext()
 
 // The editors and the screenshot window: without an instrument they still
 // open (the editors for work with files) after "The device is not
-// connected" and a pause of a second; an instrument of the older generation
-// refuses them with the command's own text.
+// connected" and a pause of a second, during which the window stays alive;
+// an instrument of the older generation refuses them with the command's own
+// text. The caller has marked its command (and may be gone afterwards: a
+// false result then).
 bool TForm1::MayOpenDeviceWindow(int unsupportedText)
 {
+    QPointer<TForm1> self(this);
+    const bool known = Shared().isConnected();
+    const bool found = FindInstrument(DeviceThread.get());
+    if (!self)
+        return false;
     const device::DeviceState &state = Shared();
-    if (!state.isConnected()) {
+    if (!found) {
         SetStatusBarGeneral(UiText(TextNotConnected));
-        QThread::msleep(NotConnectedPauseMs);
-    } else if (state.DeviceGeneration.load() == device::kGenerationOld) {
+        if (!self)
+            return false;
+        PauseWithEvents(NotConnectedPauseMs);
+        return bool(self);
+    }
+    if (state.DeviceGeneration.load() == device::kGenerationOld) {
         SetStatusBarGeneral(UiText(unsupportedText));
         return false;
     }
-    return true;
+    if (!known) {
+        // Found just now: its version is being read. The window's own
+        // first request goes out once the worker is idle again.
+        const device::USBThread *worker = DeviceThread.get();
+        WaitWithEvents([] { return Shared().isIdle(); }, DeviceCheckTimeoutMs, worker);
+    }
+    return bool(self);
 }
 
 void TForm1::AMaterialEditExecute(QObject *)
 {
     Guarded("AMaterialEditExecute", [&] {
-        // An open material editor gets the focus instead of a second one.
+        // An open material editor gets the focus instead of a second one;
+        // one on its way (waiting for the instrument) refuses a second.
         if (reftables::FocusMaterialsEditor())
             return;
-        if (!MayOpenDeviceWindow(TextMaterialsUnsupported))
+        const CommandMark mark(this, CommandMaterials);
+        if (!mark || !MayOpenDeviceWindow(TextMaterialsUnsupported))
             return;
         // The editor reads the instrument's table itself when one is
         // connected.
@@ -349,10 +501,12 @@ void TForm1::AMaterialEditExecute(QObject *)
 void TForm1::AObjectEditExecute(QObject *)
 {
     Guarded("AObjectEditExecute", [&] {
-        // An open object-name editor gets the focus instead of a second one.
+        // An open object-name editor gets the focus instead of a second one;
+        // one on its way refuses a second.
         if (reftables::FocusObjectsEditor())
             return;
-        if (!MayOpenDeviceWindow(TextObjectsUnsupported))
+        const CommandMark mark(this, CommandObjects);
+        if (!mark || !MayOpenDeviceWindow(TextObjectsUnsupported))
             return;
         reftables::ShowObjectsEditor(this, EditorContext());
         SetStatusBarGeneral(UiText(83)); // "The window for working with object names is open"
@@ -367,8 +521,12 @@ void TForm1::AScreenshotExecute(QObject *)
             screenshot::ShowScreenshotWindow(this, ScreenshotContext());
             return;
         }
-        // A busy worker refuses the window silently.
-        if (!Shared().isIdle() || !MayOpenDeviceWindow(TextScreenshotUnsupported))
+        // A busy worker refuses the window silently; one on its way refuses
+        // a second.
+        if (!Shared().isIdle())
+            return;
+        const CommandMark mark(this, CommandScreenshot);
+        if (!mark || !MayOpenDeviceWindow(TextScreenshotUnsupported))
             return;
         SetStatusBarGeneral(UiText(84)); // "Opening the window of screenshots of the device screen"
         screenshot::ShowScreenshotWindow(this, ScreenshotContext());

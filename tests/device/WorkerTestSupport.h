@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "device/EventPump.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
-#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -33,20 +32,6 @@ private:
 
 inline ::testing::Environment *const coreApplication =
     ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
-
-// Runs the event loop until done() holds; false when it never did (a
-// generous bound that only keeps a broken build from hanging).
-inline bool pumpUntil(const std::function<bool()> &done, int milliseconds = 60000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 inline QByteArray frame(std::initializer_list<int> values)
 {
