@@ -5,6 +5,7 @@
 
 #include "common/QtTestApplication.h"
 
+#include "platform/FileErrors.h"
 #include "platform/widgets/ReportExport.h"
 #include "platform/widgets/ReportLayout.h"
 #include "platform/widgets/ReportRenderer.h"
@@ -95,9 +96,13 @@ protected:
 
 } // namespace
 
-TEST_F(ReportExportTest, PicturesDecodeWithEveryPage)
+TEST_F(ReportExportTest, OnePicturePerPageNumbered)
 {
+    // Three pages: three numbered files, each one page that decodes in its
+    // format; one page: the file named, nothing numbered.
     const PreparedReport report = threePages();
+    PreparedReport one = report;
+    one.pages.resize(1);
     struct Case {
         ReportExportFormat format;
         const char *name;
@@ -109,26 +114,65 @@ TEST_F(ReportExportTest, PicturesDecodeWithEveryPage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(ExportReport(report, c.format, path(QString::fromLatin1(c.name))), ReportExportError::None);
-        QImageReader reader(path(QString::fromLatin1(c.name)));
-        EXPECT_EQ(reader.format(), QByteArray(c.qtFormat));
-        const QImage image = reader.read();
-        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
-        EXPECT_EQ(image.size(), QSize(794, 3 * 1123));
-        // Paper white; the frame of the first cell of every page drawn
-        // where the page lies in the picture (top edge at y 100).
-        EXPECT_FALSE(dark(image, 10, 10));
+        const QString name = QString::fromLatin1(c.name);
+        const QString stem = name.left(1);
+        const QString ext = name.mid(1);
+        ASSERT_TRUE(ExportReport(report, c.format, path(name)).ok());
+        EXPECT_FALSE(QFileInfo::exists(path(name)));
+        EXPECT_FALSE(QFileInfo::exists(path(stem + QStringLiteral("_04") + ext)));
         for (int p = 0; p < 3; ++p) {
-            EXPECT_TRUE(dark(image, 120, p * 1123 + 100)) << p;
-            EXPECT_FALSE(dark(image, 120, p * 1123 + 95)) << p;
+            const QString file = path(stem + QStringLiteral("_0%1").arg(p + 1) + ext);
+            QImageReader reader(file);
+            EXPECT_EQ(reader.format(), QByteArray(c.qtFormat));
+            const QImage image = reader.read();
+            ASSERT_FALSE(image.isNull()) << file.toStdString() << " " << reader.errorString().toStdString();
+            EXPECT_EQ(image.size(), QSize(794, 1123));
+            // Paper white; the frame of the first cell at its place; the
+            // page's own number at the bottom.
+            EXPECT_FALSE(dark(image, 10, 10));
+            EXPECT_TRUE(dark(image, 120, 100)) << p;
+            EXPECT_FALSE(dark(image, 120, 95)) << p;
+            // A BMP holds the page's picture exactly (JPEG and GIF change
+            // colours a little).
+            if (c.format == ReportExportFormat::Bmp) {
+                EXPECT_TRUE(image == RenderReportPage(report.pages[static_cast<std::size_t>(p)])
+                                         .convertToFormat(image.format()))
+                    << "page " << p << " is not the picture of its page";
+            }
         }
+        ASSERT_TRUE(ExportReport(one, c.format, path(QStringLiteral("one") + ext)).ok());
+        EXPECT_EQ(QImageReader(path(QStringLiteral("one") + ext)).read().size(), QSize(794, 1123));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("one_01") + ext)));
     }
+}
+
+TEST(ReportExportFiles, NumberedBesideTheNamedFile)
+{
+    struct Case {
+        const char *name;
+        ReportExportFormat format;
+        int pages;
+        QStringList files;
+    } cases[] = {
+        {"/d/r.bmp", ReportExportFormat::Bmp, 1, {"/d/r.bmp"}},
+        {"/d/r.bmp", ReportExportFormat::Bmp, 3, {"/d/r_01.bmp", "/d/r_02.bmp", "/d/r_03.bmp"}},
+        {"/d/a.b/r", ReportExportFormat::Gif, 2, {"/d/a.b/r_01", "/d/a.b/r_02"}}, // no extension
+        {"/d/220802.0905.jpg", ReportExportFormat::Jpeg, 2, {"/d/220802.0905_01.jpg", "/d/220802.0905_02.jpg"}},
+        {"/d/r.pdf", ReportExportFormat::Pdf, 3, {"/d/r.pdf"}}, // a document holds every page
+        {"/d/r.txt", ReportExportFormat::Text, 3, {"/d/r.txt"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportExportFiles(QString::fromUtf8(c.name), c.format, c.pages), c.files) << c.name;
+    const QStringList many = ReportExportFiles(QStringLiteral("/d/r.bmp"), ReportExportFormat::Bmp, 120);
+    ASSERT_EQ(many.size(), 120);
+    EXPECT_EQ(many.front(), QStringLiteral("/d/r_001.bmp"));
+    EXPECT_EQ(many.back(), QStringLiteral("/d/r_120.bmp"));
 }
 
 TEST_F(ReportExportTest, GifKeepsTheColoursExactly)
 {
     const PreparedReport report = threePages();
-    const QImage rendered = RenderReportPages(report, ReportImageMaxHeight);
+    const QImage rendered = RenderReportPage(report.pages[0]);
     ASSERT_FALSE(rendered.isNull());
     QByteArray gif = EncodeGif(rendered);
     ASSERT_TRUE(gif.startsWith("GIF8"));
@@ -153,7 +197,7 @@ TEST_F(ReportExportTest, GifKeepsTheColoursExactly)
 TEST_F(ReportExportTest, PdfHasOnePagePerReportPage)
 {
     const PreparedReport report = threePages();
-    ASSERT_EQ(ExportReport(report, ReportExportFormat::Pdf, path(QStringLiteral("r.pdf"))), ReportExportError::None);
+    ASSERT_TRUE(ExportReport(report, ReportExportFormat::Pdf, path(QStringLiteral("r.pdf"))).ok());
     const QByteArray pdf = readAll(path(QStringLiteral("r.pdf")));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
@@ -173,10 +217,8 @@ TEST_F(ReportExportTest, PdfHasOnePagePerReportPage)
 TEST_F(ReportExportTest, HtmlAndTextHoldTheCells)
 {
     const PreparedReport report = threePages();
-    ASSERT_EQ(ExportReport(report, ReportExportFormat::Html, path(QStringLiteral("r.html"))),
-              ReportExportError::None);
-    ASSERT_EQ(ExportReport(report, ReportExportFormat::Text, path(QStringLiteral("r.txt"))),
-              ReportExportError::None);
+    ASSERT_TRUE(ExportReport(report, ReportExportFormat::Html, path(QStringLiteral("r.html"))).ok());
+    ASSERT_TRUE(ExportReport(report, ReportExportFormat::Text, path(QStringLiteral("r.txt"))).ok());
 
     const QString html = QString::fromUtf8(readAll(path(QStringLiteral("r.html"))));
     EXPECT_TRUE(html.startsWith(QLatin1String("<!DOCTYPE html>")));
@@ -216,12 +258,18 @@ TEST_F(ReportExportTest, FailedExportLeavesNoFile)
     const QString targets[] = {
         path(QStringLiteral("missing/r.pdf")), // no such folder
         path(QStringLiteral("afile/r.pdf")),   // a path through a file
-        path(QStringLiteral("folder.pdf")),    // a folder is never replaced
+        path(QStringLiteral("folder.pdf")),    // a folder is never replaced (by a document)
     };
     for (const QString &target : targets) {
         for (ReportExportFormat format : ReportExportFormats) {
+            if (IsPictureFormat(format) && target.endsWith(QLatin1String("folder.pdf")))
+                continue; // numbered pictures go beside it
             SCOPED_TRACE(target.toStdString() + " " + ReportExportExtension(format).toStdString());
-            EXPECT_EQ(ExportReport(report, format, target), ReportExportError::Write);
+            const ReportExportResult result = ExportReport(report, format, target);
+            EXPECT_EQ(result.error, ReportExportError::Write);
+            EXPECT_NE(result.errnoValue, 0); // the reason is known
+            EXPECT_TRUE(result.fileName.startsWith(target.left(target.size() - 4))) << result.fileName.toStdString();
+            EXPECT_FALSE(FileErrorText(result.errnoValue).isEmpty());
         }
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing"))));
@@ -232,27 +280,31 @@ TEST_F(ReportExportTest, FailedExportLeavesNoFile)
     EXPECT_TRUE(QDir(path(QStringLiteral("folder.pdf"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
-TEST_F(ReportExportTest, TooLongPictureRefusedOldFileKept)
+TEST_F(ReportExportTest, PageThatCannotBeWrittenKeepsEveryOldPage)
 {
-    PreparedReport many;
-    PreparedPage page;
-    page.width = 794;
-    page.height = 1123;
-    many.pages.assign(ReportImageMaxHeight / 1123 + 1, page); // one page more than a picture holds
-    const QString target = path(QStringLiteral("old.jpg"));
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old bytes");
-    old.close();
-    for (ReportExportFormat format : {ReportExportFormat::Bmp, ReportExportFormat::Jpeg, ReportExportFormat::Gif})
-        EXPECT_EQ(ExportReport(many, format, target), ReportExportError::TooLong);
-    EXPECT_EQ(readAll(target), QByteArray("old bytes"));
+    // The second page's name is taken by a folder: no page is replaced and
+    // no new page is left behind.
+    const PreparedReport report = threePages();
+    for (const char *name : {"r_01.bmp", "r_03.bmp"}) {
+        QFile old(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old bytes");
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("r_02.bmp")));
+    const ReportExportResult result = ExportReport(report, ReportExportFormat::Bmp, path(QStringLiteral("r.bmp")));
+    EXPECT_EQ(result.error, ReportExportError::Write);
+    EXPECT_EQ(result.fileName, path(QStringLiteral("r_02.bmp")));
+    EXPECT_EQ(readAll(path(QStringLiteral("r_01.bmp"))), QByteArray("old bytes"));
+    EXPECT_EQ(readAll(path(QStringLiteral("r_03.bmp"))), QByteArray("old bytes"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("r_01.bmp"), QStringLiteral("r_02.bmp"), QStringLiteral("r_03.bmp")}));
 
-    // The same number of pages is no problem for a document.
-    EXPECT_EQ(ExportReport(many, ReportExportFormat::Pdf, path(QStringLiteral("many.pdf"))),
-              ReportExportError::None);
-    // An empty report is not written at all.
-    EXPECT_EQ(ExportReport(PreparedReport{}, ReportExportFormat::Text, path(QStringLiteral("empty.txt"))),
+    // Many pages are no problem for a document; an empty report is not
+    // written at all.
+    PreparedReport many;
+    many.pages.assign(60, report.pages[1]);
+    EXPECT_TRUE(ExportReport(many, ReportExportFormat::Pdf, path(QStringLiteral("many.pdf"))).ok());
+    EXPECT_EQ(ExportReport(PreparedReport{}, ReportExportFormat::Text, path(QStringLiteral("empty.txt"))).error,
               ReportExportError::Encode);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("empty.txt"))));
 }
@@ -264,7 +316,7 @@ TEST_F(ReportExportTest, ExportReplacesAnOlderFileWhole)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(100000, 'x'));
     old.close();
-    ASSERT_EQ(ExportReport(threePages(), ReportExportFormat::Text, target), ReportExportError::None);
+    ASSERT_TRUE(ExportReport(threePages(), ReportExportFormat::Text, target).ok());
     const QByteArray now = readAll(target);
     EXPECT_FALSE(now.contains('x'));
     EXPECT_EQ(now, ReportToText(threePages()));

@@ -327,3 +327,98 @@ TEST(ReportText, HeightFollowsLinesAndFont)
     EXPECT_DOUBLE_EQ(ReportTextHeight(QStringLiteral("one two three four five"), small, 20, false), one);
     EXPECT_GT(ReportTextHeight(QStringLiteral("one two three four five"), small, 20, true), 3 * one - 6);
 }
+
+namespace {
+
+// The text without its blanks: what must be printed, in order.
+QString inked(const QString &text)
+{
+    QString out = text;
+    out.remove(QLatin1Char(' '));
+    return out;
+}
+
+} // namespace
+
+// Words wider than their box are broken inside the word, after the breaks
+// at blanks; nothing is dropped, no line is wider than the box (unless it
+// is a single character), and a break inside a word comes as late as the
+// box allows.
+TEST(ReportTextLines, WordsWiderThanTheirBoxBreakInside)
+{
+    const ReportFont plain{QStringLiteral("Arial"), 10, false};
+    const ReportFont heading{QStringLiteral("Arial"), 9, true};
+    struct Case {
+        const char *text;
+        ReportFont font;
+        double width;
+        bool breaksInside; // a word of it does not fit its box
+    } cases[] = {
+        {"Железобетонныйпро", plain, 40, true},   // 17 letters, no blank, a narrow column
+        {"ABCDEFGHIJKLMNOPQ", plain, 63, true},
+        {"Прочность, МПа", heading, 49, true},
+        {"Strength, MPa", heading, 49, true},
+        {"Variation", heading, 30, true},
+        {"Bridge pier north side", plain, 63, false}, // broken at blanks only
+        {"Swing, %", heading, 200, false},          // one line
+        {"W", plain, 3, false},                     // one character wider than the box
+        {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", plain, 12, true}, // never between a letter and its accent
+        {"", plain, 40, false},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(text.toStdString() + " in " + std::to_string(c.width));
+        const QStringList lines = ReportTextLines(text, c.font, c.width, true);
+        const double room = c.width - 2 * ReportTextGapX;
+
+        EXPECT_EQ(inked(lines.join(QString())), inked(text)); // every character, in order
+        bool inside = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines[i];
+            if (line.size() > 1 && !(line.size() == 2 && line[1].category() == QChar::Mark_NonSpacing)) {
+                EXPECT_LE(ReportLineWidth(line, c.font), room + 0.01) << line.toStdString();
+            }
+            if (!line.isEmpty()) {
+                EXPECT_NE(line[0].category(), QChar::Mark_NonSpacing) << line.toStdString();
+            }
+            // A line that ends inside a word: with one more character it would not fit.
+            if (i + 1 < lines.size() && !line.endsWith(QLatin1Char(' ')) && !lines[i + 1].startsWith(QLatin1Char(' ')) &&
+                text.contains(line + lines[i + 1].left(1))) {
+                inside = true;
+                EXPECT_GT(ReportLineWidth(line + lines[i + 1].left(1), c.font), room) << line.toStdString();
+            }
+        }
+        EXPECT_EQ(inside, c.breaksInside);
+        // The height follows the line count.
+        EXPECT_NEAR(ReportTextHeight(text, c.font, c.width, true),
+                    std::max<qsizetype>(1, lines.size()) * ReportLineHeight(c.font) + 2 * ReportTextGapY, 1e-9);
+    }
+    // Without word wrap a line stays whole.
+    EXPECT_EQ(ReportTextLines(QStringLiteral("Железобетонныйпро"), plain, 40, false),
+              QStringList{QStringLiteral("Железобетонныйпро")});
+    EXPECT_EQ(ReportTextLines(QStringLiteral("a\nb"), plain, 40, false),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(ReportPagination, RowGrowsToTheTallestBrokenCell)
+{
+    // A 17-letter name in a 100-unit column needs two lines: the row grows
+    // to hold them, its other cell with it, and the lines are kept for the
+    // renderer.
+    const QString name = QStringLiteral("Железобетонныйпро");
+    SmallReport r(3, {QString(), name + name});
+    const PreparedReport report = PrepareReport(r.model);
+    ASSERT_EQ(report.pages.size(), 1u);
+    const PreparedText *cell = find(report.pages[0], name + name);
+    const PreparedText *sameRow = find(report.pages[0], QStringLiteral("r1"));
+    const PreparedText *next = find(report.pages[0], QStringLiteral("r2"));
+    ASSERT_TRUE(cell && sameRow && next);
+    ASSERT_GE(cell->lines.size(), 3);
+    EXPECT_EQ(cell->lines.join(QString()), name + name);
+    EXPECT_DOUBLE_EQ(cell->lineHeight, ReportLineHeight(cell->font));
+    EXPECT_GE(cell->rect.height(), cell->lines.size() * cell->lineHeight + 2 * ReportTextGapY - 1e-9);
+    EXPECT_DOUBLE_EQ(sameRow->rect.height(), cell->rect.height());
+    EXPECT_NEAR(next->rect.top(), cell->rect.bottom(), 1e-6);
+    for (const QString &line : cell->lines)
+        EXPECT_LE(ReportLineWidth(line, cell->font), cell->rect.width() - 2 * ReportTextGapX + 0.01);
+}

@@ -22,6 +22,21 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "platform/FileErrors.h"
+#include "platform/Language.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
 #include <ostream>
 
 using namespace platform;
@@ -69,6 +84,9 @@ struct Recorder {
     QStringList messages;
     QStringList askedNames;
     QStringList askedFilters;
+    QStringList questions;
+    bool replace = true;
+    QStringList chosenFolders;
 };
 
 std::unique_ptr<ReportPreview> makePreview(int count, Recorder &rec, const QString &answer = QString(),
@@ -82,7 +100,12 @@ std::unique_ptr<ReportPreview> makePreview(int count, Recorder &rec, const QStri
         return answer;
     };
     preview->askPrinter = [](QPrinter &) { return false; };
+    preview->askReplace = [&rec](const QString &q) {
+        rec.questions << q;
+        return rec.replace;
+    };
     preview->showMessage = [&rec](const QString &m) { rec.messages << m; };
+    preview->exportFolderChosen = [&rec](const QString &folder) { rec.chosenFolders << folder; };
     preview->resize(1000, 800);
     preview->show();
     return preview;
@@ -115,8 +138,11 @@ TEST(ReportPreview, NavigatesBetweenPages)
     EXPECT_EQ(preview->currentPage(), 2);
     preview->setCurrentPage(-5);
     EXPECT_EQ(preview->currentPage(), 0);
-    // The view shows the page at 100 %: one unit a pixel, with its border.
-    EXPECT_EQ(preview->PageView->size(), QSize(794 + 20, 1123 + 20));
+    // The view shows the pages at 100 %: one unit a pixel, one below the
+    // other with a border around and between them.
+    EXPECT_EQ(preview->PageView->pageRect(0), QRect(10, 10, 794, 1123));
+    EXPECT_EQ(preview->PageView->pageRect(2), QRect(10, 10 + 2 * 1133, 794, 1123));
+    EXPECT_EQ(preview->PageView->size(), QSize(794 + 20, 3 * 1133 + 10));
 }
 
 TEST(ReportPreview, ZoomsInStepsAndToFit)
@@ -136,15 +162,12 @@ TEST(ReportPreview, ZoomsInStepsAndToFit)
     EXPECT_DOUBLE_EQ(preview->zoom(), ReportPreview::MinZoom);
     preview->setZoom(100);
     EXPECT_DOUBLE_EQ(preview->zoom(), ReportPreview::MaxZoom);
-    EXPECT_EQ(preview->PageView->size(), QSize(4 * 794 + 20, 4 * 1123 + 20));
+    EXPECT_EQ(preview->PageView->pageRect(1).size(), QSize(4 * 794, 4 * 1123));
 
-    preview->fitWholePage();
-    const QSize room = preview->Scroll->viewport()->size();
-    EXPECT_LE(preview->PageView->height(), room.height() + 1);
-    EXPECT_LE(preview->PageView->width(), room.width() + 1);
-    EXPECT_TRUE(preview->PageView->height() >= room.height() - 2 || preview->PageView->width() >= room.width() - 2);
     preview->fitPageWidth();
-    EXPECT_NEAR(preview->PageView->width(), room.width() - preview->Scroll->verticalScrollBar()->sizeHint().width(), 2);
+    QCoreApplication::processEvents(); // the scroll bars follow
+    EXPECT_NEAR(preview->PageView->width(), preview->Scroll->viewport()->width(), 2);
+    EXPECT_FALSE(preview->Scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST(ReportPreview, FindsTextAcrossPages)
@@ -164,9 +187,13 @@ TEST(ReportPreview, FindsTextAcrossPages)
     EXPECT_TRUE(preview->findNext(QStringLiteral("page 3 row 0")));
     EXPECT_EQ(preview->currentPage(), 2);
     EXPECT_EQ(preview->PageView->highlight(), QRectF(80, 100, 200, 20));
-    // Another page shown: its own texts carry no mark.
+    EXPECT_EQ(preview->PageView->highlightPage(), 2);
+    // The found text is in the window.
+    const QRect mark = preview->PageView->toWidget(2, QRectF(80, 100, 200, 20));
+    const int top = preview->Scroll->verticalScrollBar()->value();
+    EXPECT_GE(mark.top(), top);
+    EXPECT_LE(mark.bottom(), top + preview->Scroll->viewport()->height());
     preview->setCurrentPage(1);
-    EXPECT_TRUE(preview->PageView->highlight().isEmpty());
 
     // Through the controls: not found is told.
     preview->FindEdit->setText(QStringLiteral("no such text"));
@@ -209,15 +236,21 @@ TEST(ReportPreview, ExportMenuOffersEachFilterWithItsFileName)
                                        QStringLiteral("site7.gif"), QStringLiteral("site7.pdf"),
                                        QStringLiteral("site7.html"), QStringLiteral("site7.txt")};
     for (int i = 0; i < items.size(); ++i) {
-        QFile::remove(target);
         items[i]->trigger();
         ASSERT_EQ(rec.askedNames.size(), i + 1);
         EXPECT_EQ(rec.askedNames.back(), expectedNames[i]);
-        EXPECT_TRUE(QFile::exists(target)) << i;
+        // Two pages: two numbered pictures, or one document.
+        const QStringList files = ReportExportFiles(target, preview->exports()[static_cast<std::size_t>(i)].format, 2);
+        EXPECT_EQ(files.size(), i < 3 ? 2 : 1);
+        for (const QString &file : files) {
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << i;
+            if (i == 5) { // text
+                EXPECT_TRUE(written.readAll().contains("page 2 row 1"));
+            }
+            written.remove();
+        }
     }
-    QFile pdf(target); // the last one written: text
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.readAll().contains("page 2 row 1"));
     EXPECT_TRUE(rec.messages.isEmpty());
 }
 
@@ -235,8 +268,8 @@ TEST(ReportPreview, CancelledOrFailedExportWritesNothing)
     auto preview = makePreview(1, rec, target);
     EXPECT_FALSE(preview->runExport(preview->exports()[3]));
     ASSERT_EQ(rec.messages.size(), 1);
-    EXPECT_TRUE(rec.messages[0].startsWith(QStringLiteral("The report could not be written to the file")));
-    EXPECT_TRUE(rec.messages[0].contains(target));
+    EXPECT_EQ(rec.messages[0], WithReason(QStringLiteral("The report could not be written to the file:\n") + target,
+                                          FileErrorText(ENOENT)));
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -282,4 +315,291 @@ TEST(ReportPreview, PrintsThePagesTheDialogChose)
     // The print dialog cancelled: nothing printed, nothing said.
     EXPECT_FALSE(preview->runPrint());
     EXPECT_TRUE(rec.messages.isEmpty());
+}
+
+namespace {
+
+// Pumps events until the condition holds; false after a generous deadline.
+bool waitFor(const std::function<bool()> &condition, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void pressKey(QWidget *to, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &press);
+}
+
+void wheel(QWidget *viewport, int steps)
+{
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+// The modal dialog of a class the next time one is open, handed to check
+// (which closes it) from inside its event loop.
+template <typename Dialog>
+void whenOpen(std::function<void(Dialog *)> check)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            check(dialog);
+        }
+    });
+    timer->start();
+}
+
+class LanguageGuard {
+public:
+    explicit LanguageGuard(int lang) : old_(LangIndex.load()) { LangIndex = lang; }
+    ~LanguageGuard() { LangIndex = old_; }
+
+private:
+    int old_;
+};
+
+} // namespace
+
+TEST(ReportPreviewScrolling, WheelAndPageKeysRunOnThroughThePages)
+{
+    Recorder rec;
+    auto preview = makePreview(3, rec);
+    QScrollBar *bar = preview->Scroll->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0; }));
+
+    // The wheel scrolls on from page to page, never jumping back.
+    int last = bar->value();
+    int wheels = 0;
+    while (preview->currentPage() < 2 && wheels < 1000) {
+        wheel(preview->Scroll->viewport(), 1);
+        ++wheels;
+        ASSERT_GT(bar->value(), last) << wheels;
+        last = bar->value();
+    }
+    EXPECT_EQ(preview->currentPage(), 2);
+    EXPECT_EQ(preview->PageBox->value(), 3);
+    EXPECT_FALSE(preview->NextButton->isEnabled());
+    // A step of the wheel is a small part of a page: continuous.
+    EXPECT_GT(wheels, 6);
+
+    // PgUp and PgDn, also when the find box has the focus.
+    preview->setCurrentPage(0);
+    std::vector<int> pagesSeen;
+    for (int i = 0; i < 20 && preview->currentPage() < 2; ++i) {
+        const int before = bar->value();
+        pressKey(i % 2 ? static_cast<QWidget *>(preview->Scroll) : preview.get(), Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), before);
+        // One screen at most, less a little so no line is skipped.
+        EXPECT_LE(bar->value() - before, preview->Scroll->viewport()->height());
+        pagesSeen.push_back(preview->currentPage());
+    }
+    EXPECT_EQ(preview->currentPage(), 2);
+    EXPECT_TRUE(std::is_sorted(pagesSeen.begin(), pagesSeen.end()));
+    preview->FindEdit->setFocus();
+    const int before = bar->value();
+    pressKey(preview->FindEdit, Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), before);
+
+    // A whole page on the screen: PgDn shows the next page whole, from its top.
+    preview->fitWholePage();
+    preview->setCurrentPage(0);
+    QCoreApplication::processEvents(); // the scroll bars follow
+    for (int page = 1; page < 3; ++page) {
+        pressKey(preview->Scroll, Qt::Key_PageDown);
+        EXPECT_EQ(preview->currentPage(), page);
+        const QRect shown = preview->PageView->pageRect(page);
+        EXPECT_NEAR(bar->value(), shown.top() - ReportPageView::Border, 1); // the end may be a pixel short
+        EXPECT_GE(shown.top(), bar->value());
+        EXPECT_LE(shown.bottom(), bar->value() + preview->Scroll->viewport()->height());
+    }
+    pressKey(preview->Scroll, Qt::Key_PageUp);
+    EXPECT_EQ(preview->currentPage(), 1);
+}
+
+TEST(ReportPreviewScrolling, WholePageShowsNoNeedlessScrollBar)
+{
+    for (int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        Recorder rec;
+        auto preview = makePreview(count, rec);
+        preview->setCurrentPage(count - 1);
+        preview->fitWholePage();
+        QCoreApplication::processEvents();
+        QScrollArea *scroll = preview->Scroll;
+        // No horizontal bar; a vertical one only to reach the other pages.
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), count > 1);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        // The current page lies whole in the window and fills its height
+        // or its width.
+        const QRect page = preview->PageView->pageRect(count - 1);
+        const QRect shown(QPoint(0, scroll->verticalScrollBar()->value()), scroll->viewport()->size());
+        const QRect inView = page.translated(preview->PageView->pos().x(), 0);
+        EXPECT_TRUE(shown.contains(inView)) << inView.top() << " " << inView.bottom() << " in " << shown.top()
+                                            << " " << shown.bottom();
+        EXPECT_TRUE(page.height() >= scroll->viewport()->height() - 2 * ReportPageView::Border - 4 ||
+                    page.width() >= scroll->viewport()->width() - 2 * ReportPageView::Border - 4);
+        EXPECT_EQ(preview->currentPage(), count - 1);
+    }
+}
+
+TEST(ReportPreviewExport, NumberedPicturesAreReplacedOnlyWhenTheUserSaysSo)
+{
+    QTemporaryDir dir;
+    Recorder rec;
+    const QString target = dir.filePath(QStringLiteral("r.bmp"));
+    auto preview = makePreview(3, rec, target);
+    ASSERT_TRUE(preview->runExport(preview->exports()[0]));
+    EXPECT_TRUE(rec.questions.isEmpty()); // nothing there to replace
+    EXPECT_EQ(rec.chosenFolders, QStringList{QDir(dir.path()).absolutePath()});
+    EXPECT_EQ(preview->exportFolder, QDir(dir.path()).absolutePath());
+
+    QFile mark(dir.filePath(QStringLiteral("r_02.bmp")));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write("mine");
+    mark.close();
+    rec.replace = false;
+    EXPECT_FALSE(preview->runExport(preview->exports()[0]));
+    ASSERT_EQ(rec.questions.size(), 1);
+    EXPECT_EQ(rec.questions[0],
+              ReportPreview::replaceQuestion({dir.filePath(QStringLiteral("r_01.bmp")),
+                                              dir.filePath(QStringLiteral("r_02.bmp")),
+                                              dir.filePath(QStringLiteral("r_03.bmp"))}));
+    EXPECT_TRUE(rec.questions[0].contains(QLatin1String("\nr_02.bmp\n")));
+    QFile kept(dir.filePath(QStringLiteral("r_02.bmp")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+    kept.close();
+
+    rec.replace = true;
+    EXPECT_TRUE(preview->runExport(preview->exports()[0]));
+    EXPECT_EQ(rec.questions.size(), 2);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("BM"));
+    EXPECT_TRUE(rec.messages.isEmpty());
+
+    // The question in both languages.
+    for (int lang : {0, 1}) {
+        LanguageGuard guard(lang);
+        const QString q = ReportPreview::replaceQuestion({QStringLiteral("/x/r_01.bmp")});
+        EXPECT_TRUE(q.contains(QLatin1String("\nr_01.bmp\n")));
+        EXPECT_EQ(q.contains(QStringLiteral("Заменить")), lang == 0);
+    }
+}
+
+// A write that fails: its reason in the interface language, the old file
+// as it was. Root writes through permission bits, so that case needs a
+// user; a file size limit (as a full disk would) fails for everyone.
+TEST(ReportPreviewExport, FailureNamesTheReasonAndKeepsTheOldFile)
+{
+    const QByteArray russian = "Export.Failed=Не удалось записать отчет в файл\n";
+    struct Case {
+        const char *what;
+        int expectedErrno;
+    } cases[] = {
+        {"read-only folder", EACCES},
+        {"file size limit", EFBIG},
+        {"path through a file", ENOTDIR},
+    };
+    for (int lang : {0, 1}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lang == 0 ? " ru" : " en"));
+            LanguageGuard guard(lang);
+            QTemporaryDir dir;
+            const QString folder = dir.filePath(QStringLiteral("out"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QString target = folder + QStringLiteral("/r.pdf");
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old bytes");
+            old.close();
+
+            struct rlimit savedLimit {};
+            bool limited = false;
+            void (*savedSignal)(int) = SIG_DFL;
+            if (c.expectedErrno == EACCES) {
+                if (::geteuid() == 0)
+                    continue; // checked by an ordinary user only
+                ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            } else if (c.expectedErrno == EFBIG) {
+                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+                savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit small = savedLimit;
+                small.rlim_cur = 512;
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                limited = true;
+            } else {
+                target = target + QStringLiteral("/r.pdf"); // under the old file
+            }
+
+            Recorder rec;
+            auto preview = makePreview(3, rec, target, lang == 0 ? russian : QByteArray());
+            const bool written = preview->runExport(preview->exports()[3]);
+            if (limited) {
+                ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+                std::signal(SIGXFSZ, savedSignal);
+            }
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+            EXPECT_FALSE(written);
+            ASSERT_EQ(rec.messages.size(), 1);
+            const QString lead = lang == 0 ? QStringLiteral("Не удалось записать отчет в файл")
+                                           : ReportLanguage::englishText(ReportTextId::ExportFailed);
+            EXPECT_EQ(rec.messages[0], WithReason(lead + QStringLiteral(":\n") + QDir::toNativeSeparators(target),
+                                                  FileErrorText(c.expectedErrno, lang)));
+            EXPECT_FALSE(FileErrorText(c.expectedErrno, lang).isEmpty());
+            QFile check(folder + QStringLiteral("/r.pdf"));
+            ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+            EXPECT_EQ(check.readAll(), QByteArray("old bytes"));
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("r.pdf")});
+            EXPECT_TRUE(rec.chosenFolders.isEmpty());
+        }
+    }
+}
+
+TEST(ReportPreviewExport, DialogsStartInTheExportFolderWithTheProposedName)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    auto preview = std::make_unique<ReportPreview>(pages(2), allExports(QStringLiteral("221214.0930")),
+                                                   ReportLanguage());
+    preview->exportFolder = folder;
+    preview->show();
+
+    // Qt's save dialog: the folder, and the visible name typed in.
+    QString shownFolder;
+    QStringList shownFiles;
+    whenOpen<QFileDialog>([&](QFileDialog *dialog) {
+        shownFolder = dialog->directory().absolutePath();
+        shownFiles = dialog->selectedFiles();
+        dialog->reject();
+    });
+    EXPECT_FALSE(preview->runExport(preview->exports()[3]));
+    EXPECT_EQ(shownFolder, folder);
+    EXPECT_EQ(shownFiles, QStringList{folder + QStringLiteral("/221214.0930.pdf")});
+
+    // The print dialog proposes a print to a file in the same folder.
+    QString printFile;
+    whenOpen<QPrintDialog>([&](QPrintDialog *dialog) {
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+            printFile = edit->text();
+        dialog->reject();
+    });
+    EXPECT_FALSE(preview->runPrint());
+    EXPECT_EQ(printFile, folder + QStringLiteral("/221214.0930.pdf"));
 }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -123,7 +125,7 @@ QByteArray ReportToHtml(const PreparedReport &report, const QString &title)
         " padding: 1px 2px; color: #000; }\n"
         ".t span { width: 100%; }\n"
         ".f { border: 1px solid #000; }\n"
-        ".w { white-space: pre-wrap; } .n { white-space: pre; }\n"
+        ".w { white-space: pre-wrap; overflow-wrap: anywhere; } .n { white-space: pre; }\n"
         "</style>\n</head>\n<body>\n");
     for (const PreparedPage &page : report.pages) {
         html += QStringLiteral("<div class=\"page\" style=\"width: %1px; height: %2px;\">\n")
@@ -143,7 +145,7 @@ QByteArray ReportToHtml(const PreparedReport &report, const QString &title)
                              Px(t.rect.top()), Px(t.rect.width()), Px(t.rect.height()), QLatin1String(vAlign),
                              QLatin1String(hAlign), t.font.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
                         .arg(QString::number(t.font.pointSize, 'g', 4), CssFamily(t.font.family));
-            html += t.text.toHtmlEscaped();
+            html += (t.lines.isEmpty() ? t.text : t.lines.join(QLatin1Char('\n'))).toHtmlEscaped();
             html += QStringLiteral("</span></div>\n");
         }
         html += QStringLiteral("</div>\n");
@@ -178,62 +180,101 @@ QByteArray ReportToText(const PreparedReport &report)
     return out.toUtf8();
 }
 
+bool IsPictureFormat(ReportExportFormat format)
+{
+    return format == ReportExportFormat::Bmp || format == ReportExportFormat::Jpeg ||
+           format == ReportExportFormat::Gif;
+}
+
+QStringList ReportExportFiles(const QString &fileName, ReportExportFormat format, int pageCount)
+{
+    if (!IsPictureFormat(format) || pageCount <= 1)
+        return {fileName};
+    // The extension is what follows the last dot of the name (not of a folder).
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > slash + 1;
+    const QString stem = hasExtension ? fileName.left(dot) : fileName;
+    const QString extension = hasExtension ? fileName.mid(dot) : QString();
+    const int digits = std::max(2, static_cast<int>(QString::number(pageCount).size()));
+    QStringList files;
+    for (int page = 1; page <= pageCount; ++page)
+        files << stem + QLatin1Char('_') + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')) + extension;
+    return files;
+}
+
+QByteArray EncodeReportPage(const PreparedPage &page, ReportExportFormat format)
+{
+    if (!IsPictureFormat(format))
+        return {};
+    const QImage image = RenderReportPage(page);
+    if (image.isNull())
+        return {};
+    if (format == ReportExportFormat::Gif)
+        return EncodeGif(image);
+    return EncodeImage(image, format == ReportExportFormat::Bmp ? "bmp" : "jpeg");
+}
+
 QByteArray EncodeReport(const PreparedReport &report, ReportExportFormat format, ReportExportError *error)
 {
-    auto fail = [error](ReportExportError e) {
-        if (error)
-            *error = e;
-        return QByteArray();
-    };
     if (error)
         *error = ReportExportError::None;
-    if (report.pages.empty())
-        return fail(ReportExportError::Encode);
-
     QByteArray bytes;
-    switch (format) {
-    case ReportExportFormat::Bmp:
-    case ReportExportFormat::Jpeg:
-    case ReportExportFormat::Gif: {
-        qint64 height = 0;
-        for (const PreparedPage &page : report.pages)
-            height += std::max(0, page.height);
-        if (height > ReportImageMaxHeight)
-            return fail(ReportExportError::TooLong);
-        const QImage image = RenderReportPages(report, ReportImageMaxHeight);
-        if (image.isNull())
-            return fail(ReportExportError::Encode);
-        if (format == ReportExportFormat::Gif)
-            bytes = EncodeGif(image);
-        else
-            bytes = EncodeImage(image, format == ReportExportFormat::Bmp ? "bmp" : "jpeg");
-        break;
+    if (!report.pages.empty()) {
+        switch (format) {
+        case ReportExportFormat::Bmp:
+        case ReportExportFormat::Jpeg:
+        case ReportExportFormat::Gif:
+            bytes = EncodeReportPage(report.pages.front(), format);
+            break;
+        case ReportExportFormat::Pdf:
+            bytes = ReportToPdf(report, FirstText(report));
+            break;
+        case ReportExportFormat::Html:
+            bytes = ReportToHtml(report, FirstText(report));
+            break;
+        case ReportExportFormat::Text:
+            bytes = ReportToText(report);
+            break;
+        }
     }
-    case ReportExportFormat::Pdf:
-        bytes = ReportToPdf(report, FirstText(report));
-        break;
-    case ReportExportFormat::Html:
-        bytes = ReportToHtml(report, FirstText(report));
-        break;
-    case ReportExportFormat::Text:
-        bytes = ReportToText(report);
-        break;
-    }
-    if (bytes.isEmpty())
-        return fail(ReportExportError::Encode);
+    if (bytes.isEmpty() && error)
+        *error = ReportExportError::Encode;
     return bytes;
 }
 
-ReportExportError ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName)
+ReportExportResult ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName)
 {
-    ReportExportError error = ReportExportError::None;
-    const QByteArray bytes = EncodeReport(report, format, &error);
-    if (error != ReportExportError::None)
-        return error;
-    AtomicFileWriter out(fileName);
-    if (!out.Open() || !out.Write(QByteArrayView(bytes)) || !out.Commit())
-        return ReportExportError::Write;
-    return ReportExportError::None;
+    ReportExportResult result;
+    const int pages = static_cast<int>(report.pages.size());
+    const QStringList files = ReportExportFiles(fileName, format, pages);
+    auto failed = [&result](ReportExportError error, const QString &file, int errnoValue) {
+        result.error = error;
+        result.fileName = file;
+        result.errnoValue = errnoValue;
+        return result;
+    };
+    if (pages == 0)
+        return failed(ReportExportError::Encode, fileName, 0);
+
+    // Every file is made beside its target first; only when all of them
+    // were written are they put in place.
+    std::vector<std::unique_ptr<AtomicFileWriter>> writers;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        ReportExportError encodeError = ReportExportError::None;
+        const QByteArray bytes = files.size() > 1 ? EncodeReportPage(report.pages[static_cast<std::size_t>(i)], format)
+                                                  : EncodeReport(report, format, &encodeError);
+        if (bytes.isEmpty())
+            return failed(ReportExportError::Encode, files[i], 0);
+        auto out = std::make_unique<AtomicFileWriter>(files[i]);
+        if (!out->Open() || !out->Write(QByteArrayView(bytes)))
+            return failed(ReportExportError::Write, files[i], out->Error());
+        writers.push_back(std::move(out));
+    }
+    for (const auto &out : writers)
+        if (!out->Commit())
+            return failed(ReportExportError::Write, out->Target(), out->Error());
+    return result;
 }
 
 } // namespace platform

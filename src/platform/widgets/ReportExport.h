@@ -2,19 +2,21 @@
 // The report's six exports: BMP, JPEG and GIF pictures, PDF, HTML and plain
 // text, from the prepared pages.
 //
-// Pictures hold every page one below the other at 96 dpi (one pixel per
-// report unit); one picture may be at most ReportImageMaxHeight pixels high
-// (the JPEG and GIF limit), a longer report is refused with TooLong. PDF
-// has one sheet per page with the text as text. HTML is one UTF-8 document
+// Pictures show one page each at 96 dpi (one pixel per report unit): a
+// report of one page is written to the file the user named, a report of
+// several pages to one numbered file per page beside it, "name_01.bmp",
+// "name_02.bmp", ... (ReportExportFiles). PDF has one sheet per page with
+// the text as text. HTML is one UTF-8 document
 // with a box per page and every text placed where it stands on paper (CSS
 // pixels are report units). Plain text is UTF-8, one line per row of texts
 // on a page (texts of one row in their left-to-right order, separated by a
 // tab), pages separated by a form feed.
 //
-// ExportReport writes the whole file or nothing: the bytes are made in
-// memory first and written beside the target, then renamed over it
-// (platform::AtomicFileWriter), every write checked. A failed export leaves
-// the target as it was, and no file where there was none.
+// ExportReport writes whole files or nothing: the bytes are written beside
+// each target, and only when every file of the export was written are they
+// renamed over their targets (platform::AtomicFileWriter), every write
+// checked. A failed export leaves the targets as they were, and no file
+// where there was none; it tells why (the errno of the failed step).
 
 #include "platform/widgets/ReportLayout.h"
 
@@ -30,8 +32,6 @@ inline constexpr ReportExportFormat ReportExportFormats[] = {
     ReportExportFormat::Pdf, ReportExportFormat::Html, ReportExportFormat::Text,
 };
 
-inline constexpr int ReportImageMaxHeight = 65500;
-
 // One export offered by the preview: its format and the file name its save
 // dialog proposes.
 struct ReportExportFilter {
@@ -41,21 +41,40 @@ struct ReportExportFilter {
 
 enum class ReportExportError {
     None,
-    TooLong, // a picture higher than ReportImageMaxHeight
-    Encode,  // the format could not be made (no page, encoder failure)
-    Write,   // the file could not be written
+    Encode, // the format could not be made (no page, encoder failure)
+    Write,  // a file could not be written
+};
+
+struct ReportExportResult {
+    ReportExportError error = ReportExportError::None;
+    int errnoValue = 0; // why a write failed (0 when unknown)
+    QString fileName;   // the file that could not be made or written
+    bool ok() const { return error == ReportExportError::None; }
 };
 
 // The file extension of a format, without the dot: "bmp", "jpg", "gif",
 // "pdf", "html", "txt".
 QString ReportExportExtension(ReportExportFormat format);
 
-// The whole file's bytes; empty, with the reason in error, on failure.
+// BMP, JPEG and GIF: one picture per page.
+bool IsPictureFormat(ReportExportFormat format);
+
+// The files an export to fileName writes, in page order: fileName itself
+// for a document or a picture of one page; for pictures of several pages
+// one per page, the page number (two digits at least, as many as the last
+// page needs) after "_" before the extension: "/d/r.bmp" -> "/d/r_01.bmp",
+// "/d/r_02.bmp", ...
+QStringList ReportExportFiles(const QString &fileName, ReportExportFormat format, int pageCount);
+
+// A document's whole bytes (PDF, HTML, text) or, for a picture format, the
+// picture of the first page; empty, with the reason in error, on failure.
 QByteArray EncodeReport(const PreparedReport &report, ReportExportFormat format,
                         ReportExportError *error = nullptr);
+// One page as a picture file's bytes; empty on failure.
+QByteArray EncodeReportPage(const PreparedPage &page, ReportExportFormat format);
 
-// The report written to fileName, atomically.
-ReportExportError ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName);
+// The report written to the files of ReportExportFiles, atomically.
+ReportExportResult ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName);
 
 // The pieces, for the formats one by one.
 QByteArray ReportToPdf(const PreparedReport &report, const QString &title);

@@ -38,7 +38,6 @@ constexpr TextEntry Entries[ReportTextCount] = {
     {ReportTextId::ExportHtml, "Export.Html", "HTML file"},
     {ReportTextId::ExportText, "Export.Text", "Text file"},
     {ReportTextId::ExportFailed, "Export.Failed", "The report could not be written to the file"},
-    {ReportTextId::ReportTooLong, "Export.TooLong", "The report has too many pages for one picture"},
     {ReportTextId::PrintFailed, "Print.Failed", "The report could not be printed"},
 };
 

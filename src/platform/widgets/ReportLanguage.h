@@ -45,7 +45,6 @@ enum class ReportTextId {
     ExportHtml,
     ExportText,
     ExportFailed,
-    ReportTooLong,
     PrintFailed,
 };
 inline constexpr int ReportTextCount = static_cast<int>(ReportTextId::PrintFailed) + 1;

@@ -3,9 +3,12 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -25,36 +28,129 @@ const QImage &MeasuringDevice()
     return image;
 }
 
-struct HeightKey {
+// Measures texts in one font on the 96-dpi measuring device.
+class Measurer {
+public:
+    explicit Measurer(const ReportFont &font)
+        : metrics_(ReportQFont(font, MeasuringDevice().logicalDpiY()), &MeasuringDevice())
+    {
+    }
+    double width(const QString &s) const { return metrics_.horizontalAdvance(s); }
+    double lineHeight() const { return metrics_.lineSpacing(); }
+
+private:
+    QFontMetricsF metrics_;
+};
+
+// A word too wide for its box, cut into pieces that fit, between two
+// characters (never inside a character made of several code units); each
+// piece holds at least one character. The last piece is left in word.
+void BreakWord(QString &word, const Measurer &m, double room, QStringList &lines)
+{
+    while (m.width(word) > room) {
+        std::vector<qsizetype> ends; // where each character ends
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+            ends.push_back(at);
+        if (ends.size() < 2)
+            return; // one character: it stands alone, however wide
+        // The longest piece that fits: at least the first character.
+        std::size_t lo = 0, hi = ends.size() - 1; // ends[lo] fits or is the first; ends[hi] does not
+        while (lo + 1 < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (m.width(word.left(ends[mid])) <= room)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        lines << word.left(ends[lo]);
+        word = word.mid(ends[lo]);
+    }
+}
+
+QStringList LinesOf(const QString &text, const Measurer &m, double width, bool wordWrap)
+{
+    // A hundredth of a unit of slack against rounding in the sums of advances.
+    const double room = std::max(1.0, width - 2 * ReportTextGapX) + 0.01;
+    QStringList lines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (QString paragraph : paragraphs) {
+        if (paragraph.endsWith(QLatin1Char('\r')))
+            paragraph.chop(1);
+        if (!wordWrap || m.width(paragraph) <= room) {
+            lines << paragraph;
+            continue;
+        }
+        QString line;
+        bool started = false;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            if (started) {
+                const QString joined = line + QLatin1Char(' ') + word;
+                if (m.width(joined) <= room) {
+                    line = joined;
+                    continue;
+                }
+                lines << line;
+            }
+            BreakWord(word, m, room, lines);
+            line = word;
+            started = true;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+struct LinesKey {
     QString text;
     ReportFont font;
     double width = 0.0;
     bool wordWrap = false;
-    friend bool operator==(const HeightKey &, const HeightKey &) = default;
+    friend bool operator==(const LinesKey &, const LinesKey &) = default;
 };
 
-size_t qHash(const HeightKey &key, size_t seed = 0)
+size_t qHash(const LinesKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, key.text, key.font.family, key.font.pointSize, key.font.bold, key.width,
                       key.wordWrap);
 }
 
-// Text heights measured during one preparation; cells repeat a lot.
-class HeightCache {
+struct TextLines {
+    QStringList lines;
+    double lineHeight = 0.0;
+    double height = 0.0; // gaps included
+};
+
+// The lines of the texts of one preparation; cells repeat a lot.
+class LinesCache {
 public:
-    double height(const QString &text, const ReportFont &font, double width, bool wordWrap)
+    const TextLines &lines(const QString &text, const ReportFont &font, double width, bool wordWrap)
     {
-        HeightKey key{text, font, width, wordWrap};
+        LinesKey key{text, font, width, wordWrap};
         const auto it = cache_.constFind(key);
         if (it != cache_.constEnd())
             return *it;
-        const double h = ReportTextHeight(text, font, width, wordWrap);
-        cache_.insert(std::move(key), h);
-        return h;
+        const Measurer &m = measurer(font);
+        TextLines result;
+        result.lines = LinesOf(text, m, width, wordWrap);
+        result.lineHeight = m.lineHeight();
+        result.height = std::max<qsizetype>(1, text.isEmpty() ? 1 : result.lines.size()) * result.lineHeight +
+                        2 * ReportTextGapY;
+        return *cache_.insert(std::move(key), std::move(result));
     }
 
 private:
-    QHash<HeightKey, double> cache_;
+    const Measurer &measurer(const ReportFont &font)
+    {
+        for (const auto &[f, m] : measurers_)
+            if (f == font)
+                return *m;
+        measurers_.emplace_back(font, std::make_unique<Measurer>(font));
+        return *measurers_.back().second;
+    }
+
+    QHash<LinesKey, TextLines> cache_;
+    std::vector<std::pair<ReportFont, std::unique_ptr<Measurer>>> measurers_;
 };
 
 struct PlacedBand {
@@ -64,8 +160,8 @@ struct PlacedBand {
 
 class Paginator {
 public:
-    Paginator(const ReportModel &model, int totalPages, HeightCache &heights)
-        : model_(model), totalPages_(totalPages), heights_(heights)
+    Paginator(const ReportModel &model, int totalPages, LinesCache &lines)
+        : model_(model), totalPages_(totalPages), lines_(lines)
     {
     }
 
@@ -83,8 +179,6 @@ private:
     {
         PlacedBand placed;
         placed.height = std::max(0, band.height);
-        std::vector<double> needed;
-        needed.reserve(band.texts.size());
         for (const ReportText &t : band.texts) {
             PreparedText p;
             p.text = ExpandReportText(t.text, model_.getValue, recNo, pageNo, totalPages_);
@@ -95,9 +189,12 @@ private:
             p.frame = t.frame;
             const double left = t.alignToBandWidth ? 0.0 : t.left;
             const double width = t.alignToBandWidth ? page.printableWidth() : std::max(0, t.width);
+            const TextLines &laid = lines_.lines(p.text, p.font, width, p.wordWrap);
+            p.lines = p.text.isEmpty() ? QStringList() : laid.lines;
+            p.lineHeight = laid.lineHeight;
             double height = std::max(0, t.height);
             if (band.stretched && t.stretch != ReportStretch::None)
-                height = std::max(height, heights_.height(p.text, p.font, width, p.wordWrap));
+                height = std::max(height, laid.height);
             p.rect = QRectF(left, t.top, width, height);
             if (band.stretched)
                 placed.height = std::max(placed.height, t.top + height);
@@ -186,7 +283,7 @@ private:
 
     const ReportModel &model_;
     int totalPages_;
-    HeightCache &heights_;
+    LinesCache &lines_;
     PreparedReport result_;
     double y_ = 0.0;
     double footerTop_ = 0.0;
@@ -215,15 +312,25 @@ QFont ReportQFont(const ReportFont &font, int deviceDpiY)
     return f;
 }
 
+QStringList ReportTextLines(const QString &text, const ReportFont &font, double width, bool wordWrap)
+{
+    return LinesOf(text, Measurer(font), width, wordWrap);
+}
+
+double ReportLineWidth(const QString &line, const ReportFont &font)
+{
+    return Measurer(font).width(line);
+}
+
+double ReportLineHeight(const ReportFont &font)
+{
+    return Measurer(font).lineHeight();
+}
+
 double ReportTextHeight(const QString &text, const ReportFont &font, double width, bool wordWrap)
 {
-    const QImage &device = MeasuringDevice();
-    const QFontMetricsF metrics(ReportQFont(font, device.logicalDpiY()), &device);
-    const double inner = std::max(1.0, width - 2 * ReportTextGapX);
-    const int flags = wordWrap ? Qt::TextWordWrap : 0;
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, inner, 1.0e7), flags, text);
-    const double lines = text.isEmpty() ? metrics.height() : bounds.height();
-    return lines + 2 * ReportTextGapY;
+    const qsizetype lines = text.isEmpty() ? 1 : ReportTextLines(text, font, width, wordWrap).size();
+    return std::max<qsizetype>(1, lines) * ReportLineHeight(font) + 2 * ReportTextGapY;
 }
 
 QString ExpandReportText(const QString &text, const ReportModel::ValueCallback &getValue, int recNo, int page,
@@ -257,15 +364,15 @@ QString ExpandReportText(const QString &text, const ReportModel::ValueCallback &
 
 PreparedReport PrepareReport(const ReportModel &model)
 {
-    HeightCache heights;
+    LinesCache lines;
     if (!UsesTotalPages(model))
-        return Paginator(model, 0, heights).run();
+        return Paginator(model, 0, lines).run();
     // A first run counts the pages. Should the count's own digits move a
     // page break, a third run takes the count of the second.
-    const int total = static_cast<int>(Paginator(model, 0, heights).run().pages.size());
-    PreparedReport report = Paginator(model, total, heights).run();
+    const int total = static_cast<int>(Paginator(model, 0, lines).run().pages.size());
+    PreparedReport report = Paginator(model, total, lines).run();
     if (static_cast<int>(report.pages.size()) != total)
-        report = Paginator(model, static_cast<int>(report.pages.size()), heights).run();
+        report = Paginator(model, static_cast<int>(report.pages.size()), lines).run();
     return report;
 }
 

@@ -11,14 +11,20 @@
 // page gets a page of its own and is cut at the footer. A report with no
 // records still has one page (title, header, footer).
 //
-// Text heights are measured on a 96-dpi device without font hinting, so the
-// same lines fit on the screen, on paper and in a PDF.
+// Every text is broken into its lines here, once: at its explicit line
+// breaks and, with word wrap, at blanks where a line would be wider than its
+// box; a word that is wider than the box on a line of its own is broken
+// inside the word (between two characters), so that no character is ever
+// cut off. The renderer draws exactly these lines, so the screen, paper,
+// PDF and pictures show the same lines. Widths and heights are measured on
+// a 96-dpi device without font hinting.
 
 #include "platform/widgets/ReportModel.h"
 
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -30,7 +36,10 @@ inline constexpr double ReportTextGapY = 1.0;
 
 struct PreparedText {
     QRectF rect; // units, from the top-left corner of the paper
-    QString text;
+    QString text; // the whole text, as its names were expanded
+    // The lines drawn, top to bottom, each lineHeight units high.
+    QStringList lines;
+    double lineHeight = 0.0;
     ReportFont font;
     ReportHAlign hAlign = ReportHAlign::Left;
     ReportVAlign vAlign = ReportVAlign::Top;
@@ -53,9 +62,20 @@ struct PreparedReport {
 // characters then have the size the report gives in points.
 QFont ReportQFont(const ReportFont &font, int deviceDpiY);
 
+// The lines of a text in a box of the given width in units (its gaps
+// included): its explicit lines and, with wordWrap, each of them broken at
+// blanks to fit the box, a word wider than the box broken inside it. Blanks
+// at a break are dropped; every other character is on exactly one line, in
+// order. Without wordWrap a line stays whole however wide it is.
+QStringList ReportTextLines(const QString &text, const ReportFont &font, double width, bool wordWrap);
+
+// The width in units a line of text takes, and the height of one line.
+double ReportLineWidth(const QString &line, const ReportFont &font);
+double ReportLineHeight(const ReportFont &font);
+
 // The height in units a text needs in a box of the given width (its gaps
-// included): its lines wrapped at blanks when wordWrap is on, else its
-// explicit lines only.
+// included): its lines (as ReportTextLines) times the line height; an empty
+// text needs one line.
 double ReportTextHeight(const QString &text, const ReportFont &font, double width, bool wordWrap);
 
 // A text with its bracketed names replaced (see ReportModel.h); recNo is

@@ -1,10 +1,14 @@
 #include "platform/widgets/ReportPreview.h"
 
+#include "platform/FileErrors.h"
+#include "platform/Language.h"
 #include "platform/widgets/ReportRenderer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,67 +71,103 @@ public:
 ReportPageView::ReportPageView(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(false);
+    relayout();
 }
 
-void ReportPageView::setPage(const PreparedPage *page)
+void ReportPageView::setReport(const PreparedReport *report)
 {
-    page_ = page;
+    report_ = report;
+    highlightPage_ = -1;
     highlight_ = QRectF();
-    updateGeometry();
-    resize(sizeHint());
-    update();
+    relayout();
 }
 
 void ReportPageView::setZoom(double zoom)
 {
     zoom_ = zoom;
+    relayout();
+}
+
+void ReportPageView::relayout()
+{
+    tops_.clear();
+    int y = Border;
+    int width = 0;
+    if (report_) {
+        for (const PreparedPage &page : report_->pages) {
+            tops_.push_back(y);
+            y += static_cast<int>(std::ceil(std::max(0, page.height) * zoom_)) + Border;
+            width = std::max(width, static_cast<int>(std::ceil(std::max(0, page.width) * zoom_)));
+        }
+    }
+    size_ = QSize(width + 2 * Border, std::max(y, 2 * Border));
     updateGeometry();
-    resize(sizeHint());
+    resize(size_);
     update();
 }
 
-void ReportPageView::setHighlight(const QRectF &rect)
+QRect ReportPageView::pageRect(int page) const
 {
-    highlight_ = rect;
+    if (!report_ || page < 0 || page >= static_cast<int>(tops_.size()))
+        return {};
+    const PreparedPage &p = report_->pages[static_cast<std::size_t>(page)];
+    return {Border, tops_[static_cast<std::size_t>(page)], static_cast<int>(std::ceil(std::max(0, p.width) * zoom_)),
+            static_cast<int>(std::ceil(std::max(0, p.height) * zoom_))};
+}
+
+int ReportPageView::pageAt(int y) const
+{
+    if (tops_.empty())
+        return -1;
+    const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
+    return after == tops_.begin() ? 0 : static_cast<int>(after - tops_.begin()) - 1;
+}
+
+void ReportPageView::setHighlight(int page, const QRectF &rect)
+{
+    highlightPage_ = rect.isEmpty() ? -1 : page;
+    highlight_ = rect.isEmpty() ? QRectF() : rect;
     update();
 }
 
-QRect ReportPageView::toWidget(const QRectF &rect) const
+QRect ReportPageView::toWidget(int page, const QRectF &rect) const
 {
-    return QRectF(Border + rect.left() * zoom_, Border + rect.top() * zoom_, rect.width() * zoom_,
+    const QRect sheet = pageRect(page);
+    return QRectF(sheet.left() + rect.left() * zoom_, sheet.top() + rect.top() * zoom_, rect.width() * zoom_,
                   rect.height() * zoom_)
         .toAlignedRect();
 }
 
 QSize ReportPageView::sizeHint() const
 {
-    if (!page_)
-        return {2 * Border, 2 * Border};
-    return {static_cast<int>(std::ceil(page_->width * zoom_)) + 2 * Border,
-            static_cast<int>(std::ceil(page_->height * zoom_)) + 2 * Border};
+    return size_;
 }
 
-void ReportPageView::paintEvent(QPaintEvent *)
+void ReportPageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(128, 128, 128));
-    if (!page_)
+    painter.fillRect(event->rect(), QColor(128, 128, 128));
+    if (!report_)
         return;
-    const QRectF sheet(Border, Border, page_->width * zoom_, page_->height * zoom_);
-    painter.fillRect(sheet.translated(3, 3), QColor(64, 64, 64));
-    painter.fillRect(sheet, Qt::white);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.save();
-    painter.setClipRect(sheet);
-    painter.translate(Border, Border);
-    painter.scale(zoom_, zoom_);
-    PaintReportPage(painter, *page_);
-    painter.restore();
-    if (!highlight_.isEmpty()) {
-        QColor mark(255, 200, 0, 90);
-        painter.fillRect(toWidget(highlight_), mark);
+    for (int i = 0; i < static_cast<int>(tops_.size()); ++i) {
+        const QRect sheet = pageRect(i);
+        if (!sheet.adjusted(0, 0, 3, 3).intersects(event->rect()))
+            continue;
+        painter.fillRect(sheet.translated(3, 3), QColor(64, 64, 64));
+        painter.fillRect(sheet, Qt::white);
+        painter.save();
+        painter.setClipRect(sheet.intersected(event->rect()));
+        painter.translate(sheet.topLeft());
+        painter.scale(zoom_, zoom_);
+        PaintReportPage(painter, report_->pages[static_cast<std::size_t>(i)]);
+        painter.restore();
+    }
+    if (highlightPage_ >= 0 && !highlight_.isEmpty()) {
+        const QRect mark = toWidget(highlightPage_, highlight_);
+        painter.fillRect(mark, QColor(255, 200, 0, 90));
         painter.setPen(QPen(QColor(220, 120, 0), 2));
-        painter.drawRect(toWidget(highlight_));
+        painter.drawRect(mark);
     }
 }
 
@@ -163,7 +203,18 @@ ReportPreview::ReportPreview(PreparedReport report, std::vector<ReportExportFilt
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         dialog.setMinMax(1, std::max(1, pageCount()));
+        // A print to a file is proposed in the exports' folder.
+        if (!exportFolder.isEmpty() && printer.outputFileName().isEmpty()) {
+            if (auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+                file->setText(QDir(exportFolder).filePath(printer.docName() + QStringLiteral(".pdf")));
+        }
         return dialog.exec() == QDialog::Accepted;
+    };
+    askReplace = [this](const QString &question) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
     };
     showMessage = [this](const QString &text) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
@@ -270,20 +321,21 @@ void ReportPreview::buildControls()
     Scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Scroll->setBackgroundRole(QPalette::Dark);
     Scroll->setWidgetResizable(false);
+    Scroll->setFocusPolicy(Qt::StrongFocus);
     PageView = new ReportPageView;
+    PageView->setReport(&report_);
     Scroll->setWidget(PageView);
     outer->addWidget(Scroll, 1);
+    Scroll->installEventFilter(this);
+    connect(Scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::scrolled);
+    connect(Scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ReportPreview::scrolled);
+    Scroll->setFocus();
     updateZoomBox();
 }
 
-void ReportPreview::showPage()
+void ReportPreview::updateControls()
 {
     const bool any = pageCount() > 0;
-    PageView->setPage(any ? &report_.pages[static_cast<std::size_t>(page_)] : nullptr);
-    if (foundPage_ == page_ && foundText_ >= 0 && any)
-        PageView->setHighlight(report_.pages[static_cast<std::size_t>(page_)]
-                                   .texts[static_cast<std::size_t>(foundText_)]
-                                   .rect);
     {
         const QSignalBlocker block(PageBox);
         PageBox->setValue(page_ + 1);
@@ -296,14 +348,72 @@ void ReportPreview::showPage()
     ExportButton->setEnabled(any && !exports_.empty());
 }
 
+// The current page shown at the top of the window.
+void ReportPreview::showPage()
+{
+    updateControls();
+    if (pageCount() == 0)
+        return;
+    scrolling_ = true;
+    Scroll->verticalScrollBar()->setValue(PageView->pageRect(page_).top() - ReportPageView::Border);
+    scrolling_ = false;
+}
+
+// The user scrolled: the current page is the one in the middle of the
+// window (the first and the last at the ends).
+void ReportPreview::scrolled()
+{
+    if (scrolling_ || pageCount() == 0)
+        return;
+    const QScrollBar *bar = Scroll->verticalScrollBar();
+    int page = PageView->pageAt(bar->value() + Scroll->viewport()->height() / 2);
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+        page = pageCount() - 1;
+    else if (bar->value() <= bar->minimum())
+        page = 0;
+    page = std::clamp(page, 0, pageCount() - 1);
+    if (page != page_) {
+        page_ = page;
+        updateControls();
+    }
+}
+
+void ReportPreview::scrollPage(int direction)
+{
+    QScrollBar *bar = Scroll->verticalScrollBar();
+    const int view = Scroll->viewport()->height();
+    // The distance from one page's top to the next one's.
+    const int pitch = pageCount() > 0 ? PageView->pageRect(0).height() + ReportPageView::Border : view;
+    const int step = pitch <= view ? pitch : std::max(1, view - bar->singleStep());
+    bar->setValue(bar->value() + direction * step);
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Scroll && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) {
+            scrollPage(key->key() == Qt::Key_PageDown ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// PgUp/PgDn that no control took (the find box, the buttons) scroll the pages.
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
+        scrollPage(event->key() == Qt::Key_PageDown ? 1 : -1);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ReportPreview::setCurrentPage(int index)
 {
-    const int wanted = std::clamp(index, 0, std::max(0, pageCount() - 1));
-    const bool moved = wanted != page_;
-    page_ = wanted;
+    page_ = std::clamp(index, 0, std::max(0, pageCount() - 1));
     showPage();
-    if (moved)
-        Scroll->verticalScrollBar()->setValue(0);
 }
 
 double ReportPreview::zoom() const
@@ -315,8 +425,18 @@ void ReportPreview::setZoom(double zoom)
 {
     if (!(zoom > 0))
         zoom = 1.0;
+    // The same place of the current page stays at the top of the window.
+    QScrollBar *bar = Scroll->verticalScrollBar();
+    const QRect before = PageView->pageRect(page_);
+    const double into = before.height() > 0
+                            ? std::clamp(static_cast<double>(bar->value() - before.top()) / before.height(), -1.0, 1.0)
+                            : 0.0;
     PageView->setZoom(std::clamp(zoom, MinZoom, MaxZoom));
     updateZoomBox();
+    const QRect after = PageView->pageRect(page_);
+    scrolling_ = true;
+    bar->setValue(after.top() + static_cast<int>(std::lround(into * after.height())));
+    scrolling_ = false;
 }
 
 void ReportPreview::zoomIn()
@@ -335,26 +455,42 @@ void ReportPreview::zoomOut()
     setZoom(MinZoom);
 }
 
+// The widest page fills the window's width beside the vertical scroll bar.
 void ReportPreview::fitPageWidth()
 {
     if (pageCount() == 0)
         return;
-    const PreparedPage &page = report_.pages[static_cast<std::size_t>(page_)];
-    const int room = Scroll->viewport()->width() - Scroll->verticalScrollBar()->sizeHint().width() -
-                     2 * ReportPageView::Border;
-    if (page.width > 0 && room > 0)
-        setZoom(static_cast<double>(room) / page.width);
+    int widest = 0;
+    for (const PreparedPage &page : report_.pages)
+        widest = std::max(widest, page.width);
+    // The page is rounded up to whole pixels: a pixel of slack.
+    const int room = Scroll->maximumViewportSize().width() - Scroll->verticalScrollBar()->sizeHint().width() -
+                     2 * ReportPageView::Border - 1;
+    if (widest > 0 && room > 0)
+        setZoom(static_cast<double>(room) / widest);
 }
 
+// A whole page fits the window: no horizontal scroll bar, and a vertical
+// one only when there are other pages to scroll to. The current page is
+// shown from its top.
 void ReportPreview::fitWholePage()
 {
     if (pageCount() == 0)
         return;
-    const PreparedPage &page = report_.pages[static_cast<std::size_t>(page_)];
-    const int w = Scroll->viewport()->width() - 2 * ReportPageView::Border;
-    const int h = Scroll->viewport()->height() - 2 * ReportPageView::Border;
-    if (page.width > 0 && page.height > 0 && w > 0 && h > 0)
-        setZoom(std::min(static_cast<double>(w) / page.width, static_cast<double>(h) / page.height));
+    int widest = 0;
+    int highest = 0;
+    for (const PreparedPage &page : report_.pages) {
+        widest = std::max(widest, page.width);
+        highest = std::max(highest, page.height);
+    }
+    const QSize room = Scroll->maximumViewportSize();
+    const int bar = pageCount() > 1 ? Scroll->verticalScrollBar()->sizeHint().width() : 0;
+    // The page is rounded up to whole pixels: a pixel of slack on each side.
+    const int w = room.width() - bar - 2 * ReportPageView::Border - 1;
+    const int h = room.height() - 2 * ReportPageView::Border - 1;
+    if (widest > 0 && highest > 0 && w > 0 && h > 0)
+        setZoom(std::min(static_cast<double>(w) / widest, static_cast<double>(h) / highest));
+    showPage();
 }
 
 void ReportPreview::zoomChosen(int index)
@@ -403,16 +539,20 @@ bool ReportPreview::findNext(const QString &what)
                 foundPage_ = p;
                 foundText_ = i;
                 page_ = p;
+                const QRectF rect = texts[static_cast<std::size_t>(i)].rect;
+                PageView->setHighlight(p, rect);
                 showPage();
-                Scroll->ensureVisible(PageView->toWidget(texts[static_cast<std::size_t>(i)].rect).center().x(),
-                                      PageView->toWidget(texts[static_cast<std::size_t>(i)].rect).center().y());
+                const QPoint centre = PageView->toWidget(p, rect).center();
+                scrolling_ = true;
+                Scroll->ensureVisible(centre.x(), centre.y());
+                scrolling_ = false;
                 return true;
             }
         }
     }
     foundPage_ = -1;
     foundText_ = -1;
-    PageView->setHighlight(QRectF());
+    PageView->setHighlight(-1, QRectF());
     return false;
 }
 
@@ -439,19 +579,47 @@ bool ReportPreview::runExport(const ReportExportFilter &filter)
     return exportTo(filter.format, file);
 }
 
+QString ReportPreview::replaceQuestion(const QStringList &files)
+{
+    // Our own texts: the language resource has none for this question.
+    static const char *const Lead[] = {"Эти файлы уже есть:", "These files already exist:"};
+    static const char *const Ask[] = {"Заменить их страницами отчета?", "Replace them with the pages of the report?"};
+    const int lang = LangIndex.load() == 0 ? 0 : 1;
+    constexpr int Shown = 10;
+    QStringList names;
+    for (const QString &file : files.mid(0, Shown))
+        names << QFileInfo(file).fileName();
+    if (files.size() > Shown)
+        names << QStringLiteral("...");
+    return QString::fromUtf8(Lead[lang]) + QLatin1Char('\n') + names.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+           QString::fromUtf8(Ask[lang]);
+}
+
 bool ReportPreview::exportTo(ReportExportFormat format, const QString &fileName)
 {
-    ReportExportError error = ReportExportError::None;
+    // The save dialog asked about the file the user named; numbered pages
+    // that are there already are asked about here.
+    QStringList existing;
+    for (const QString &file : ReportExportFiles(fileName, format, pageCount()))
+        if (file != fileName && QFileInfo::exists(file))
+            existing << file;
+    if (!existing.isEmpty() && !(askReplace && askReplace(replaceQuestion(existing))))
+        return false;
+
+    ReportExportResult result;
     {
         BusyCursor busy;
-        error = ExportReport(report_, format, fileName);
+        result = ExportReport(report_, format, fileName);
     }
-    if (error == ReportExportError::None)
+    if (result.ok()) {
+        exportFolder = QFileInfo(fileName).absolutePath();
+        if (exportFolderChosen)
+            exportFolderChosen(exportFolder);
         return true;
-    QString text = texts_.text(ReportTextId::ExportFailed) + QStringLiteral(":\n") + QDir::toNativeSeparators(fileName);
-    if (error == ReportExportError::TooLong)
-        text += QStringLiteral("\n") + texts_.text(ReportTextId::ReportTooLong);
-    fail(text);
+    }
+    fail(WithReason(texts_.text(ReportTextId::ExportFailed) + QStringLiteral(":\n") +
+                        QDir::toNativeSeparators(result.fileName.isEmpty() ? fileName : result.fileName),
+                    FileErrorText(result.errnoValue)));
     return false;
 }
 

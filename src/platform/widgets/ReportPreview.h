@@ -1,7 +1,10 @@
 #pragma once
-// The report's preview window: one page at a time on a grey desk, with
+// The report's preview window: the pages one below the other on a grey
+// desk, scrolled through continuously (scroll bar, mouse wheel, PgUp/PgDn;
+// PgUp/PgDn move by one page when a whole page fits the window), with
 // buttons to print, to export (the formats the caller offers), to zoom, to
-// find a text and to move between pages. Its own texts come from the
+// find a text and to move between pages. The current page is the one the
+// middle of the window shows. Its own texts come from the
 // report language resource (ReportLanguage). It holds its own copy of the
 // prepared pages, so nothing the report was made from needs to live on.
 //
@@ -22,6 +25,8 @@
 #include <vector>
 
 class QComboBox;
+class QEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -32,30 +37,42 @@ class QToolButton;
 
 namespace platform {
 
-// Paints one prepared page at a zoom (1: one report unit per pixel) on a
-// grey desk with a small border around the sheet.
+// Paints every prepared page at a zoom (1: one report unit per pixel), one
+// below the other on a grey desk, Border pixels apart and around them, so
+// that the pages scroll by continuously.
 class ReportPageView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int Border = 10;
 
     explicit ReportPageView(QWidget *parent = nullptr);
-    void setPage(const PreparedPage *page);
+    // The pages shown (not owned; nullptr for none).
+    void setReport(const PreparedReport *report);
     void setZoom(double zoom);
     double zoom() const { return zoom_; }
-    // A found text, marked on the page (units); an empty rectangle for none.
-    void setHighlight(const QRectF &rect);
+    // Where a page lies in the widget; the page whose room (the page with
+    // the gap below it) holds a height of the widget.
+    QRect pageRect(int page) const;
+    int pageAt(int y) const;
+    // A found text on a page, marked (units); an empty rectangle for none.
+    void setHighlight(int page, const QRectF &rect);
     QRectF highlight() const { return highlight_; }
-    // Where a rectangle of the page (units) lies in the widget.
-    QRect toWidget(const QRectF &rect) const;
+    int highlightPage() const { return highlightPage_; }
+    // Where a rectangle of a page (units) lies in the widget.
+    QRect toWidget(int page, const QRectF &rect) const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const PreparedPage *page_ = nullptr;
+    void relayout();
+
+    const PreparedReport *report_ = nullptr;
     double zoom_ = 1.0;
+    std::vector<int> tops_; // the top of each page in the widget
+    QSize size_;
+    int highlightPage_ = -1;
     QRectF highlight_;
 };
 
@@ -90,12 +107,17 @@ public:
     // shown with the text marked. False when no text holds it.
     bool findNext(const QString &what);
 
-    // The save dialog starts in this folder with the filter's file name.
+    // The save dialog starts in this folder with the filter's file name, and
+    // a print to a file is proposed in it. After a written export it is the
+    // folder of that export, and exportFolderChosen is told.
     QString exportFolder;
+    std::function<void(const QString &folder)> exportFolderChosen;
     // One export as the Export menu runs it: the save dialog, then the file;
     // a failure is shown. True when the file was written.
     bool runExport(const ReportExportFilter &filter);
-    // The file written (atomically); a failure is shown. True on success.
+    // The files written (atomically; several numbered pictures for a report
+    // of several pages, after asking before numbered files that exist are
+    // replaced); a failure is shown with its reason. True on success.
     bool exportTo(ReportExportFormat format, const QString &fileName);
     // The print dialog, then the pages it chose; a failure is shown.
     bool runPrint();
@@ -105,11 +127,17 @@ public:
     // The dialogs (replaceable). askExportFileName gets the filter, the
     // dialog's caption and its name filter and gives the chosen file
     // (empty: cancelled); askPrinter sets up the printer (false:
-    // cancelled); showMessage shows a warning.
+    // cancelled); askReplace asks whether to replace the files named (true:
+    // yes); showMessage shows a warning.
     std::function<QString(const ReportExportFilter &, const QString &caption, const QString &nameFilter)>
         askExportFileName;
     std::function<bool(QPrinter &)> askPrinter;
+    std::function<bool(const QString &question)> askReplace;
     std::function<void(const QString &)> showMessage;
+
+    // The question before numbered pictures that exist are replaced, in the
+    // interface language (LangIndex).
+    static QString replaceQuestion(const QStringList &files);
 
     // The texts of an export's menu item and save-dialog filter.
     QString exportCaption(ReportExportFormat format) const;
@@ -132,9 +160,17 @@ public:
     QScrollArea *Scroll = nullptr;
     ReportPageView *PageView = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void buildControls();
     void showPage();
+    void updateControls();
+    void scrolled();
+    // Scrolls by one screen (or one page when a whole page fits) up or down.
+    void scrollPage(int direction);
     void zoomChosen(int index);
     void updateZoomBox();
     void findClicked();
@@ -144,6 +180,9 @@ private:
     std::vector<ReportExportFilter> exports_;
     ReportLanguage texts_;
     int page_ = 0;
+    // Set while the preview itself scrolls, so the current page stays the
+    // one asked for.
+    bool scrolling_ = false;
     // The last text found: its page and its place among the page's texts.
     int foundPage_ = -1;
     int foundText_ = -1;

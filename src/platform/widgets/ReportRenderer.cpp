@@ -13,34 +13,45 @@ namespace platform {
 
 namespace {
 
-int AlignmentFlags(const PreparedText &t)
+int HorizontalFlag(ReportHAlign align)
 {
-    int flags = 0;
-    switch (t.hAlign) {
+    switch (align) {
     case ReportHAlign::Left:
-        flags |= Qt::AlignLeft;
-        break;
+        return Qt::AlignLeft;
     case ReportHAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
+        return Qt::AlignHCenter;
     case ReportHAlign::Right:
-        flags |= Qt::AlignRight;
-        break;
+        return Qt::AlignRight;
     }
-    switch (t.vAlign) {
-    case ReportVAlign::Top:
-        flags |= Qt::AlignTop;
-        break;
-    case ReportVAlign::Center:
-        flags |= Qt::AlignVCenter;
-        break;
-    case ReportVAlign::Bottom:
-        flags |= Qt::AlignBottom;
-        break;
+    return Qt::AlignLeft;
+}
+
+// The prepared lines of a text, each on its own line box in the text's
+// inner box. A line wider than the box (a single character wider than a
+// narrow column, or a text without word wrap) is drawn whole beyond its
+// sides; lines that do not fit the box's height are cut at the box.
+void PaintLines(QPainter &painter, const PreparedText &t, const QStringList &lines, double lineHeight)
+{
+    const QRectF inner = t.rect.adjusted(ReportTextGapX, ReportTextGapY, -ReportTextGapX, -ReportTextGapY);
+    const double block = lineHeight * static_cast<double>(lines.size());
+    const bool tooHigh = block > inner.height() + 0.5;
+    double top = inner.top();
+    if (!tooHigh && t.vAlign == ReportVAlign::Center)
+        top += (inner.height() - block) / 2;
+    else if (!tooHigh && t.vAlign == ReportVAlign::Bottom)
+        top += inner.height() - block;
+    if (tooHigh) {
+        painter.save();
+        painter.setClipRect(t.rect, Qt::IntersectClip);
     }
-    if (t.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
+    const int flags = HorizontalFlag(t.hAlign) | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine;
+    for (const QString &line : lines) {
+        if (!line.isEmpty())
+            painter.drawText(QRectF(inner.left(), top, std::max(0.0, inner.width()), lineHeight), flags, line);
+        top += lineHeight;
+    }
+    if (tooHigh)
+        painter.restore();
 }
 
 // The sheet of a page: its size upright and whether it lies.
@@ -69,10 +80,15 @@ void PaintReportPage(QPainter &painter, const PreparedPage &page)
             continue;
         if (!t.text.isEmpty()) {
             painter.setPen(Qt::black);
-            painter.setFont(ReportQFont(t.font, dpi));
-            const QRectF inner = t.rect.adjusted(ReportTextGapX, ReportTextGapY, -ReportTextGapX, -ReportTextGapY);
-            if (inner.width() > 0 && inner.height() > 0)
-                painter.drawText(inner, AlignmentFlags(t), t.text);
+            const QFont font = ReportQFont(t.font, dpi);
+            if (painter.font() != font)
+                painter.setFont(font);
+            // A text made by hand rather than by the layout gets its lines now.
+            if (!t.lines.isEmpty())
+                PaintLines(painter, t, t.lines, t.lineHeight > 0 ? t.lineHeight : ReportLineHeight(t.font));
+            else
+                PaintLines(painter, t, ReportTextLines(t.text, t.font, t.rect.width(), t.wordWrap),
+                           ReportLineHeight(t.font));
         }
         if (t.frame) {
             painter.setPen(pen);
@@ -102,38 +118,6 @@ QImage RenderReportPage(const PreparedPage &page, double scale)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(scale, scale);
     PaintReportPage(painter, page);
-    painter.end();
-    return image;
-}
-
-QImage RenderReportPages(const PreparedReport &report, int maxHeight)
-{
-    qint64 height = 0;
-    int width = 0;
-    for (const PreparedPage &page : report.pages) {
-        height += std::max(0, page.height);
-        width = std::max(width, page.width);
-    }
-    if (report.pages.empty() || width <= 0 || height <= 0 || height > maxHeight)
-        return {};
-    QImage image(width, static_cast<int>(height), QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    int top = 0;
-    for (const PreparedPage &page : report.pages) {
-        painter.save();
-        painter.setClipRect(QRect(0, top, page.width, page.height));
-        painter.translate(0, top);
-        PaintReportPage(painter, page);
-        painter.restore();
-        top += std::max(0, page.height);
-    }
     painter.end();
     return image;
 }

@@ -22,11 +22,6 @@ void PaintReportPage(QPainter &painter, const PreparedPage &page);
 // image for an empty page or a scale that gives no pixels.
 QImage RenderReportPage(const PreparedPage &page, double scale = 1.0);
 
-// Every page one below the other at one pixel per unit, as wide as the
-// widest page. A null image when there is no page or the picture would be
-// higher than maxHeight pixels.
-QImage RenderReportPages(const PreparedReport &report, int maxHeight);
-
 // Pages fromPage to toPage (counted from 0, both included) on a printer or
 // a PDF writer: each page on a sheet of its own size, with no margins of
 // the device's own. False when the painter cannot start on the device or a
