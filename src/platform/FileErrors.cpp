@@ -74,10 +74,24 @@ QString FileErrorText(const QFileDevice &file, int lang)
 {
     if (file.error() == QFileDevice::NoError)
         return QString();
-    // Qt's text of a system failure is the system's text of its errno.
+    // Qt's text of a system failure is the system's text of its errno (in
+    // the language of the system's locale), except for four causes that Qt
+    // names itself in English.
+    static const struct {
+        int errnoValue;
+        const char *text;
+    } qtOwnTexts[] = {
+        {EACCES, "Permission denied"},
+        {EMFILE, "Too many open files"},
+        {ENOENT, "No such file or directory"},
+        {ENOSPC, "No space left on device"},
+    };
     const QString qtText = file.errorString();
+    for (const auto &own : qtOwnTexts)
+        if (qtText == QLatin1String(own.text))
+            return textOf(*reasonOf(own.errnoValue), lang);
     for (const Reason &r : kReasons)
-        if (qtText == QString::fromLocal8Bit(std::strerror(r.errnoValue)))
+        if (qtText == QString::fromLocal8Bit(std::strerror(r.errnoValue)).trimmed())
             return textOf(r, lang);
     return qtText;
 }

@@ -21,8 +21,10 @@ QString FileErrorText(int errnoValue);
 QString FileErrorText(int errnoValue, int lang);
 
 // The reason for a failed QFile / QSaveFile operation. Qt keeps only its
-// error class and the system's text, so the text is matched against the
-// system's texts of the usual causes; anything else keeps Qt's text.
+// error class and a text (the system's, or Qt's own English one for four
+// causes), so the text is matched against those texts of the usual causes;
+// anything else keeps Qt's text. A short write is no error yet: the reason
+// comes with the failed write of the rest.
 QString FileErrorText(const QFileDevice &file);
 QString FileErrorText(const QFileDevice &file, int lang);
 

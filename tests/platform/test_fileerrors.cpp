@@ -198,6 +198,11 @@ TEST_F(FileErrorsTest, AFolderWithoutWritePermissionGivesTheNoPermissionText)
     ExpectReasons(*f, EACCES);
 }
 
+TEST_F(FileErrorsTest, AMissingFolderGivesTheNoSuchFolderText)
+{
+    ExpectReasons(FailedWrite(dir.filePath(QStringLiteral("gone/away")), QByteArray(100, 'x')), ENOENT);
+}
+
 TEST_F(FileErrorsTest, AFileSizeLimitGivesTheFileTooLargeText)
 {
     // Past the limit a write fails with EFBIG (SIGXFSZ ignored), as on a
