@@ -198,6 +198,20 @@ TEST_F(DeviceRecoveryTest, AnInstrumentPluggedInWithoutANoticeIsReadByCtrlR)
     EXPECT_TRUE(History().contains(QStringLiteral("\"VELOR-4.1TFT\" is connected to the USB port")));
 }
 
+TEST_F(DeviceRecoveryTest, TheMaterialEditorFindsAnInstrumentPluggedInWithoutANoticeAndReadsItsTable)
+{
+    Start("appear_after=1; version=vlr 4.1TFT");
+    form->AMaterialEdit->trigger();
+    EXPECT_TRUE(UsbShown());
+    EXPECT_EQ(Panel(0), QStringLiteral("The window for working with material names is open"));
+    EXPECT_FALSE(History().contains(QStringLiteral("The device is not connected")));
+    // The editor's own first read reaches the instrument.
+    ASSERT_TRUE(PumpUntil([&] { return History().contains(QStringLiteral("Material parameters readed")); }))
+        << History().join(u'\n').toStdString();
+    const std::vector<quint8> row = device::ProgramDeviceState()->MaterialTable.row(24);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(row.data()), qsizetype(row.size())), sim.tableRow(0, 24));
+}
+
 TEST_F(DeviceRecoveryTest, AnInstrumentUnpluggedWhileIdleIsShownGoneAtTheNextCommand)
 {
     struct Case {
