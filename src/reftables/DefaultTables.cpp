@@ -1,5 +1,8 @@
 #include "reftables/DefaultTables.h"
 
+#include "archive/PStr.h"
+#include "reftables/TableRecords.h"
+
 namespace reftables {
 namespace {
 
@@ -81,5 +84,24 @@ constinit const std::array<DefaultNames, 29> DefaultObjectNames = {{
     {Field("\xCE\xE1\xFA\xE5\xEA\xF2 6"), Field("Object 6")},                // Объект 6
     {Field("\xCE\xE1\xFA\xE5\xEA\xF2 7"), Field("Object 7")},                // Объект 7
 }};
+
+std::vector<quint8> DefaultTable(device::TableKind kind)
+{
+    const bool materials = kind == device::TableKind::Material;
+    std::vector<quint8> table(device::tableRows(kind) * device::tableRecordSize(kind));
+    for (std::size_t i = 0; i < device::tableRows(kind); ++i) {
+        const std::span<quint8> record = TableRow(table, kind, i);
+        const DefaultNames &names = materials ? DefaultMaterials.Names[i] : DefaultObjectNames[i];
+        SetRecordName(record, NameField::Rus, archive::PStrToString(names.Rus, kNameLimit));
+        SetRecordName(record, NameField::Eng, archive::PStrToString(names.Eng, kNameLimit));
+        if (!materials)
+            continue;
+        SetRecordCoefficient(record, 0, 0.0f);
+        SetRecordCoefficient(record, 1, DefaultMaterials.A1[i]);
+        SetRecordCoefficient(record, 2, 0.0f);
+        SetRecordCoefficient(record, 3, 1.0f);
+    }
+    return table;
+}
 
 } // namespace reftables

@@ -11,10 +11,16 @@
 //   DefaultMaterials    25 rows of names, then the 25 values of a1
 //                       (a0 and a2 are 0 and Ks is 1 in every default row)
 //   DefaultObjectNames  29 rows of names
+//   DefaultTable(kind)  either table as the instrument's records
+
+#include "device/DeviceProtocol.h"
+
+#include <QtGlobal>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace reftables {
 
@@ -35,5 +41,9 @@ struct DefaultMaterialTable
 
 extern const DefaultMaterialTable DefaultMaterials;
 extern const std::array<DefaultNames, 29> DefaultObjectNames;
+
+// The built-in table in the records' wire layout (checksums zero): the
+// names and, for materials, a0 = 0, a1, a2 = 0 and Ks = 1.
+std::vector<quint8> DefaultTable(device::TableKind kind);
 
 } // namespace reftables

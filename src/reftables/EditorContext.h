@@ -90,10 +90,13 @@ struct EditorContext
     std::function<QString(const FileDialogRequest &)> openDialog;
     std::function<QString(const FileDialogRequest &)> saveDialog;
 
-    // How long a transfer may take from the button press, and the delay of
-    // the first read after the window opens.
+    // How long a transfer may take from the moment its request is handed
+    // to the worker, and the delay of the first read after the window opens.
     int transferTimeoutMs = 5000;
     int firstReadDelayMs = 100;
+    // The clock the transfer time-out is measured with, in milliseconds;
+    // empty: the system's monotonic clock. Replaceable for tests.
+    std::function<qint64()> clockMs;
 };
 
 // The real message box (application-modal, no owner, plain text) and its

@@ -4,8 +4,6 @@
 #include "reftables/DefaultTables.h"
 #include "reftables/TableRecords.h"
 
-#include "archive/PStr.h"
-
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -56,18 +54,21 @@ TfrmMaterials::TfrmMaterials(QWidget *owner, EditorContext context)
 
 void TfrmMaterials::BufferToGrid(std::span<const quint8> table)
 {
-    platform::StringGridModel &m = grid()->model();
+    if (TableHasName(table, TableKind::Material))
+        MaterialsEmpty = false;
+    fillGrid(table);
+}
+
+// Every cell from its record; each remembers the bytes it stands for.
+void TfrmMaterials::fillGrid(std::span<const quint8> table)
+{
     const QString separator = decimalSeparator();
     for (int i = 0; i < rows(); ++i) {
         const std::span<const quint8> record = TableRow(table, TableKind::Material, std::size_t(i));
-        const QString rus = RecordName(record, NameField::Rus);
-        const QString eng = RecordName(record, NameField::Eng);
-        if (!rus.isEmpty() || !eng.isEmpty())
-            MaterialsEmpty = false;
-        m.setCell(1, i + 1, rus);
-        m.setCell(2, i + 1, eng);
+        fillNameCells(i + 1, record);
         for (int k = 0; k < kCoefficientCount; ++k)
-            m.setCell(kFirstCoefficientCol + k, i + 1, FormatCoefficient(RecordCoefficient(record, k), separator));
+            fillCell(kFirstCoefficientCol + k, i + 1, FormatCoefficient(RecordCoefficient(record, k), separator),
+                     record, CoefficientFieldOf(k));
     }
 }
 
@@ -78,19 +79,23 @@ bool TfrmMaterials::GridToBuffer(std::span<quint8> table)
     const QString separator = decimalSeparator();
     for (int r = 1; r <= rows(); ++r) {
         const std::span<quint8> record = TableRow(table, TableKind::Material, std::size_t(r - 1));
-        SetRecordName(record, NameField::Rus, m.cell(1, r));
-        SetRecordName(record, NameField::Eng, m.cell(2, r));
+        storeNameCells(r, record);
         for (int c = kFirstCoefficientCol; c <= kLastCoefficientCol; ++c) {
+            const int k = c - kFirstCoefficientCol;
+            // A cell as it was filled keeps the exact value it stands for.
+            if (keepUnchangedCell(c, r, record, CoefficientFieldOf(k)))
+                continue;
             const QString cell = m.cell(c, r);
             if (const std::optional<float> value = ParseCoefficient(cell, separator)) {
-                SetRecordCoefficient(record, c - kFirstCoefficientCol, *value);
+                SetRecordCoefficient(record, k, *value);
                 continue;
             }
             // The bad cell becomes the current one and is named; its
-            // coefficient keeps the value it had.
+            // coefficient keeps the value it had. The text of the message
+            // brings the closing quotation mark.
             m.setCol(c);
             m.setRow(r);
-            message(QMessageBox::NoIcon, QLatin1Char('"') + cell + QLatin1Char('"') + text(TxtNotANumber));
+            message(QMessageBox::NoIcon, QLatin1Char('"') + cell + text(TxtNotANumber));
             if (!self)
                 return false;
         }
@@ -100,17 +105,7 @@ bool TfrmMaterials::GridToBuffer(std::span<quint8> table)
 
 void TfrmMaterials::FillDefaultRows()
 {
-    platform::StringGridModel &m = grid()->model();
-    const QString separator = decimalSeparator();
-    for (int r = 1; r <= rows(); ++r) {
-        const DefaultNames &names = DefaultMaterials.Names[std::size_t(r - 1)];
-        m.setCell(1, r, archive::PStrToString(names.Rus, kNameLimit));
-        m.setCell(2, r, archive::PStrToString(names.Eng, kNameLimit));
-        m.setCell(3, r, FormatCoefficient(0.0f, separator));
-        m.setCell(4, r, FormatCoefficient(DefaultMaterials.A1[std::size_t(r - 1)], separator));
-        m.setCell(5, r, FormatCoefficient(0.0f, separator));
-        m.setCell(6, r, FormatCoefficient(1.0f, separator));
-    }
+    fillGrid(DefaultTable(TableKind::Material));
 }
 
 QChar TfrmMaterials::StringGridMaterialParamKeyPress(QChar key)

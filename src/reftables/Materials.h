@@ -56,6 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fillGrid(std::span<const quint8> table);
     void StringGridMaterialParamDrawCell(QPainter &painter, const QRect &rect, int col, int row);
 };
 

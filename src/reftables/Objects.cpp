@@ -1,6 +1,5 @@
 #include "reftables/Objects.h"
 
-#include "archive/PStr.h"
 #include "platform/widgets/EditableGrid.h"
 #include "reftables/DefaultTables.h"
 #include "reftables/TableRecords.h"
@@ -32,37 +31,32 @@ TfrmObjects::TfrmObjects(QWidget *owner, EditorContext context)
 
 void TfrmObjects::BufferToGrid(std::span<const quint8> table)
 {
-    platform::StringGridModel &m = grid()->model();
+    if (TableHasName(table, TableKind::Object))
+        ObjectsEmpty = false;
+    fillGrid(table);
+}
+
+// Every name cell from its record; each remembers the bytes it stands for.
+void TfrmObjects::fillGrid(std::span<const quint8> table)
+{
     for (int i = 0; i < rows(); ++i) {
         const std::span<const quint8> record = TableRow(table, TableKind::Object, std::size_t(i));
-        const QString rus = RecordName(record, NameField::Rus);
-        const QString eng = RecordName(record, NameField::Eng);
-        if (!rus.isEmpty() || !eng.isEmpty())
-            ObjectsEmpty = false;
-        m.setCell(1, i + 1, rus);
-        m.setCell(2, i + 1, eng);
+        fillNameCells(i + 1, record);
     }
 }
 
 bool TfrmObjects::GridToBuffer(std::span<quint8> table)
 {
-    const platform::StringGridModel &m = grid()->model();
     for (int r = 1; r <= rows(); ++r) {
         const std::span<quint8> record = TableRow(table, TableKind::Object, std::size_t(r - 1));
-        SetRecordName(record, NameField::Rus, m.cell(1, r));
-        SetRecordName(record, NameField::Eng, m.cell(2, r));
+        storeNameCells(r, record);
     }
     return true;
 }
 
 void TfrmObjects::FillDefaultRows()
 {
-    platform::StringGridModel &m = grid()->model();
-    for (int r = 1; r <= rows(); ++r) {
-        const DefaultNames &names = DefaultObjectNames[std::size_t(r - 1)];
-        m.setCell(1, r, archive::PStrToString(names.Rus, kNameLimit));
-        m.setCell(2, r, archive::PStrToString(names.Eng, kNameLimit));
-    }
+    fillGrid(DefaultTable(TableKind::Object));
 }
 
 bool FocusObjectsEditor()

@@ -37,6 +37,9 @@ protected:
     void BufferToGrid(std::span<const quint8> table) override;
     bool GridToBuffer(std::span<quint8> table) override;
     void FillDefaultRows() override;
+
+private:
+    void fillGrid(std::span<const quint8> table);
 };
 
 // The open editor; null while there is none.

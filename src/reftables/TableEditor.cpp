@@ -32,6 +32,10 @@ constexpr int kButtonHeight = 25;
 constexpr int kGap = 4;
 constexpr int kTextIndent = 2;
 constexpr qreal kSmallestPointSize = 6.5;
+// How often a window whose transfer timed out looks whether the worker is
+// idle again, and how many looks in a row must find it idle.
+constexpr int kIdlePollMs = 50;
+constexpr int kIdleLooks = 2;
 
 // Sets a window's flag for the length of a scope; a window that went away
 // meanwhile is left alone.
@@ -115,6 +119,12 @@ TableEditorWindow::TableEditorWindow(QWidget *owner, EditorContext context, Setu
     connect(btnToFile, &QPushButton::clicked, this, [this] { btnToFileClick(); });
     connect(ButtonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+    m_clock.start();
+    m_origins.resize(std::size_t(m.colCount()) * std::size_t(m.rowCount()));
+    m_idleWatch = new QTimer(this);
+    m_idleWatch->setInterval(kIdlePollMs);
+    connect(m_idleWatch, &QTimer::timeout, this, [this] { watchForIdle(); });
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -247,8 +257,67 @@ int TableEditorWindow::rows() const
 
 void TableEditorWindow::setButtonsEnabled(bool on)
 {
-    for (QPushButton *b : {btnFromDevice, btnToDevice, btnFromFile, btnToFile, ButtonDefault, btnClose})
+    m_buttonsOn = on;
+    for (QPushButton *b : {btnFromFile, btnToFile, ButtonDefault, btnClose})
         b->setEnabled(on);
+    for (QPushButton *b : {btnFromDevice, btnToDevice})
+        b->setEnabled(on && !m_deviceHeld);
+}
+
+qint64 TableEditorWindow::now() const
+{
+    return m_context.clockMs ? m_context.clockMs() : m_clock.elapsed();
+}
+
+// ---- Cells and the records they stand for ----------------------------------------------------
+
+std::size_t TableEditorWindow::cellIndex(int col, int row) const
+{
+    const platform::StringGridModel &m = m_grid->model();
+    if (col < 0 || row < 0 || col >= m.colCount() || row >= m.rowCount())
+        return m_origins.size();
+    return std::size_t(row) * std::size_t(m.colCount()) + std::size_t(col);
+}
+
+void TableEditorWindow::fillCell(int col, int row, const QString &text, std::span<const quint8> record,
+                                 RecordField field)
+{
+    m_grid->model().setCell(col, row, text);
+    const std::size_t i = cellIndex(col, row);
+    if (i >= m_origins.size())
+        return;
+    const std::span<const quint8> bytes = FieldBytes(record, field);
+    if (bytes.empty())
+        m_origins[i].reset();
+    else
+        m_origins[i] = CellOrigin{m_grid->model().cell(col, row), std::vector<quint8>(bytes.begin(), bytes.end())};
+}
+
+void TableEditorWindow::fillNameCells(int row, std::span<const quint8> record)
+{
+    fillCell(1, row, RecordName(record, NameField::Rus), record, NameFieldOf(NameField::Rus));
+    fillCell(2, row, RecordName(record, NameField::Eng), record, NameFieldOf(NameField::Eng));
+}
+
+void TableEditorWindow::storeNameCells(int row, std::span<quint8> record) const
+{
+    for (const NameField which : {NameField::Rus, NameField::Eng}) {
+        const int col = which == NameField::Rus ? 1 : 2;
+        if (!keepUnchangedCell(col, row, record, NameFieldOf(which)))
+            SetRecordName(record, which, m_grid->model().cell(col, row));
+    }
+}
+
+bool TableEditorWindow::keepUnchangedCell(int col, int row, std::span<quint8> record, RecordField field) const
+{
+    const std::size_t i = cellIndex(col, row);
+    if (i >= m_origins.size() || !m_origins[i] || m_origins[i]->text != m_grid->model().cell(col, row))
+        return false;
+    const std::span<quint8> target = FieldBytes(record, field);
+    if (target.size() != m_origins[i]->bytes.size())
+        return false;
+    std::copy(m_origins[i]->bytes.begin(), m_origins[i]->bytes.end(), target.begin());
+    return true;
 }
 
 // ---- The instrument ------------------------------------------------------------------------
@@ -261,30 +330,26 @@ void TableEditorWindow::Timer1Timer()
 
 void TableEditorWindow::btnFromDeviceClick()
 {
-    QElapsedTimer pressed;
-    pressed.start();
-    if (m_busy)
+    if (m_busy || m_deviceHeld)
         return;
-    readFromDevice(pressed);
+    readFromDevice();
 }
 
 void TableEditorWindow::btnToDeviceClick()
 {
-    QElapsedTimer pressed;
-    pressed.start();
-    if (m_busy)
+    if (m_busy || m_deviceHeld)
         return;
-    writeToDevice(pressed);
+    writeToDevice();
 }
 
-void TableEditorWindow::readFromDevice(const QElapsedTimer &pressed)
+void TableEditorWindow::readFromDevice()
 {
     if (!m_events || !m_state->isConnected() || !m_state->isIdle())
         return;
     QPointer<TableEditorWindow> self(this);
     BusyScope busy(this, m_busy);
     ButtonsOff off(this);
-    const WaitEnd end = transfer(m_setup.readRequest, m_setup.readDone, nullptr, pressed);
+    const WaitEnd end = transfer(m_setup.readRequest, m_setup.readDone, nullptr);
     if (end == WaitEnd::Gone || !self)
         return;
     if (end == WaitEnd::TimedOut) {
@@ -296,7 +361,7 @@ void TableEditorWindow::readFromDevice(const QElapsedTimer &pressed)
     *m_setup.flags.changed = false;
 }
 
-void TableEditorWindow::writeToDevice(const QElapsedTimer &pressed)
+void TableEditorWindow::writeToDevice()
 {
     if (*m_setup.flags.empty || !m_events || !m_state->isConnected() || !m_state->isIdle())
         return;
@@ -306,7 +371,7 @@ void TableEditorWindow::writeToDevice(const QElapsedTimer &pressed)
     std::vector<quint8> table = sharedTable().snapshot();
     if (!GridToBuffer(table) || !self)
         return; // the window went away under a message
-    const WaitEnd end = transfer(m_setup.writeRequest, m_setup.writeDone, &table, pressed);
+    const WaitEnd end = transfer(m_setup.writeRequest, m_setup.writeDone, &table);
     if (end == WaitEnd::TimedOut && self)
         giveUp(TxtCantWrite);
 }
@@ -314,9 +379,9 @@ void TableEditorWindow::writeToDevice(const QElapsedTimer &pressed)
 // Puts the table to send (when there is one) into the shared table while
 // the worker is idle, resets the completion, sets the request and waits for
 // the completion in 1 ms steps, keeping the window thread's events going,
-// until the time-out counted from the press has passed.
+// until the time-out counted from the request has passed.
 TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request, device::SyncEvent completion,
-                                                       const std::vector<quint8> *send, const QElapsedTimer &pressed)
+                                                       const std::vector<quint8> *send)
 {
     using namespace std::chrono_literals;
     // Everything the wait uses is its own, should the window go away.
@@ -329,8 +394,9 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
     if (send) {
         // The messages of the grid may have let the worker start something;
         // the table is handed over only once it is idle again.
+        const qint64 since = now();
         while (!state->isIdle()) {
-            if (pressed.elapsed() > timeout)
+            if (now() - since > timeout)
                 return WaitEnd::TimedOut;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (!self)
@@ -341,10 +407,11 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
     }
     events->reset(completion);
     events->set(request);
+    const qint64 requested = now();
     for (;;) {
         if (events->wait(completion, 1ms))
             return WaitEnd::Completed;
-        if (pressed.elapsed() > timeout)
+        if (now() - requested > timeout)
             return WaitEnd::TimedOut;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!self)
@@ -353,17 +420,38 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
 }
 
 // The transfer did not complete in time: the warning, then every pending
-// request is dropped. A transfer still running ends on its own; the worker
-// reads idle again only then, so no later request of ours meets it.
+// request is dropped. A transfer still running ends on its own; until the
+// worker is seen idle again the device buttons stay off, so no later
+// request of ours meets it.
 void TableEditorWindow::giveUp(int textEntry)
 {
     const QPointer<device::USBThread> worker = m_context.device;
     const std::shared_ptr<device::SyncEvents> events = m_events;
+    QPointer<TableEditorWindow> self(this);
+    // Held before the warning lets other events run.
+    m_deviceHeld = true;
+    m_idleSeen = 0;
+    setButtonsEnabled(m_buttonsOn);
     message(QMessageBox::Warning, text(textEntry));
     if (worker)
         worker->ResetSyncEvents();
     else if (events)
         events->resetRequestEvents();
+    if (self)
+        m_idleWatch->start();
+}
+
+// The worker must be found idle at consecutive looks after the requests
+// were dropped: a request it had taken just before shows as its state by
+// the second look.
+void TableEditorWindow::watchForIdle()
+{
+    m_idleSeen = m_state->isIdle() ? m_idleSeen + 1 : 0;
+    if (m_idleSeen < kIdleLooks)
+        return;
+    m_idleWatch->stop();
+    m_deviceHeld = false;
+    setButtonsEnabled(m_buttonsOn);
 }
 
 // ---- Files -----------------------------------------------------------------------------------

@@ -11,7 +11,17 @@
 // copies of the whole table. While a transfer is waited for, the device,
 // file, default and close buttons are disabled and a request to close the
 // window is ignored, so the window is never destroyed under its own wait;
-// should its owner destroy it anyway, the wait stops touching it.
+// should its owner destroy it anyway, the wait stops touching it. The wait
+// is counted from the moment the request is handed to the worker. After a
+// transfer that did not complete in time, the device buttons stay disabled
+// until the worker is idle again, so that no table is handed over while
+// the old transfer may still be using it.
+//
+// Every cell filled from a table remembers the text it was shown with and
+// the record bytes it stands for: storing the grid into a table converts
+// only the cells whose text differs from what they were filled with, so an
+// unedited table goes back to the instrument (or into the table after a
+// save) exactly as it came, not rounded to the cells' text.
 //
 // Each editor keeps three flags that outlive the window (see Materials.h
 // and Objects.h): Empty (no usable table seen yet: no writing, no saving),
@@ -21,11 +31,13 @@
 #include "device/DeviceProtocol.h"
 #include "device/SyncEvents.h"
 #include "reftables/EditorContext.h"
+#include "reftables/TableRecords.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -70,6 +82,9 @@ public:
 
     // A transfer, a file dialog or the close question is under way.
     bool busy() const { return m_busy; }
+    // A transfer that did not complete in time may still be running: the
+    // device buttons are off until the worker has been seen idle.
+    bool waitingForIdle() const { return m_deviceHeld; }
 
 protected:
     struct Flags
@@ -105,6 +120,18 @@ protected:
     // The built-in table into the grid.
     virtual void FillDefaultRows() = 0;
 
+    // The two name cells of a grid row from / into its record (a name
+    // cell that was typed into is cut to 17 characters).
+    void fillNameCells(int row, std::span<const quint8> record);
+    void storeNameCells(int row, std::span<quint8> record) const;
+
+    // A cell gets a text that stands for the given field of a record.
+    void fillCell(int col, int row, const QString &text, std::span<const quint8> record, RecordField field);
+    // When the cell still shows the text it was filled with: its field
+    // bytes copied into the record, and true. Otherwise (typed into, set
+    // otherwise, never filled) false and the record is untouched.
+    bool keepUnchangedCell(int col, int row, std::span<quint8> record, RecordField field) const;
+
     // Sizes, row numbers, texts; sets WindowOpen (run by the constructor).
     void FormCreate();
     void FillCaptions();
@@ -127,15 +154,22 @@ protected:
 private:
     enum class WaitEnd { Completed, TimedOut, Gone };
     class ButtonsOff;
+    struct CellOrigin
+    {
+        QString text;
+        std::vector<quint8> bytes;
+    };
 
-    void readFromDevice(const QElapsedTimer &pressed);
-    void writeToDevice(const QElapsedTimer &pressed);
-    WaitEnd transfer(device::SyncEvent request, device::SyncEvent completion,
-                     const std::vector<quint8> *send, const QElapsedTimer &pressed);
+    void readFromDevice();
+    void writeToDevice();
+    WaitEnd transfer(device::SyncEvent request, device::SyncEvent completion, const std::vector<quint8> *send);
     void giveUp(int textEntry);
+    void watchForIdle();
+    qint64 now() const;
     bool rememberFolder(const QString &file);
     void showError(const QString &reason) const;
     void setButtonsEnabled(bool on);
+    std::size_t cellIndex(int col, int row) const;
 
     EditorContext m_context;
     Setup m_setup;
@@ -143,6 +177,12 @@ private:
     std::shared_ptr<device::SyncEvents> m_events;
     platform::EditableGrid *m_grid = nullptr;
     bool m_busy = false;
+    bool m_buttonsOn = true;
+    bool m_deviceHeld = false;
+    int m_idleSeen = 0;
+    QTimer *m_idleWatch = nullptr;
+    QElapsedTimer m_clock;
+    std::vector<std::optional<CellOrigin>> m_origins; // per cell, row by row
 };
 
 // Shows an editor window centred on its owner (on the screen without one).

@@ -1,14 +1,21 @@
 #include "reftables/TableFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
+#include "platform/Language.h"
+#include "platform/TextCodec.h"
 #include "reftables/TableRecords.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -50,42 +57,81 @@ QString nameValue(QString name)
     return blankAtEnd || quoted ? QLatin1Char('"') + name + QLatin1Char('"') : name;
 }
 
-// At most limit bytes of a file; nullopt when it can't be read or is larger.
-std::optional<QByteArray> readBounded(const QString &path, qint64 limit, QString *error = nullptr)
+// The texts of a failed write, in the user's language.
+QString localText(const char16_t *russian, const char16_t *english)
 {
+    return QString::fromUtf16(platform::LangIndex.load() == 0 ? russian : english);
+}
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return platform::WithReason(localText(u"Не удалось записать файл", u"Cannot write the file") + QStringLiteral(" \"")
+                                    + QDir::toNativeSeparators(path) + QLatin1Char('"'),
+                                reason);
+}
+
+// At most limit bytes of a file; nullopt when it can't be read or is
+// larger, with the reason in the user's language.
+std::optional<QByteArray> readBounded(const QString &path, qint64 limit, QString *reason = nullptr)
+{
+    const auto fail = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+        return std::nullopt;
+    };
     const QFileInfo info(path);
-    if (!info.isFile()) {
-        if (error)
-            *error = QStringLiteral("%1 is not a file").arg(path);
-        return std::nullopt;
-    }
+    if (info.isDir())
+        return fail(platform::FileErrorText(EISDIR));
+    if (!info.isFile())
+        return fail(localText(u"Это не обычный файл", u"This is not a regular file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(platform::FileErrorText(file));
     QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (bytes.size() > limit) {
-        if (error)
-            *error = QStringLiteral("%1 is too large for a table file").arg(path);
-        return std::nullopt;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return fail(platform::FileErrorText(file));
+    if (bytes.size() > limit)
+        return fail(platform::FileErrorText(EFBIG));
     return bytes;
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
+// A file a Linux text editor saved: valid UTF-8 with text beyond ASCII.
+// Everything else is Windows-1251, as the Windows-era program writes it.
+bool isUtf8Text(QByteArrayView bytes)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
+    if (ascii)
+        return false;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// The bytes in Windows-1251, whichever of the two encodings they came in;
+// a UTF-8 byte order mark is dropped.
+QByteArray asCp1251(QByteArray bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        bytes.remove(0, bom.size());
+    return isUtf8Text(bytes) ? platform::toCp1251(QString::fromUtf8(bytes)) : bytes;
+}
+
+// A record that nothing has filled yet (the program starts with zero
+// tables): no read from the instrument, no send or save of a grid.
+bool neverFilled(std::span<const quint8> record)
+{
+    return std::all_of(record.begin(), record.end(), [](quint8 b) { return b == 0; });
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *reason = nullptr)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size();
-    return file.flush() && written;
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+                         && file.flush();
+    if (!written && reason)
+        *reason = platform::FileErrorText(file);
+    return written;
 }
 
 } // namespace
@@ -106,7 +152,7 @@ TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint
     if (!scratch.isValid())
         return TableFileRead::Invalid;
     const QString copy = scratch.filePath(QStringLiteral("table.ini"));
-    if (!writeWhole(copy, *bytes))
+    if (!writeWhole(copy, asCp1251(*bytes)))
         return TableFileRead::Invalid;
     const platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
 
@@ -148,11 +194,16 @@ TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint
 
     for (std::size_t row = 0; row < rows; ++row) {
         const std::span<quint8> record = TableRow(table, kind, row);
+        // Ks is not in the file: a record that never held one gets the
+        // neutral 1 of the built-in table.
+        if (kind == TableKind::Material && neverFilled(record))
+            SetRecordCoefficient(record, 3, 1.0f);
         SetRecordName(record, NameField::Rus, read[row].rus);
         SetRecordName(record, NameField::Eng, read[row].eng);
-        if (kind == TableKind::Material)
-            for (int k = 0; k < 3; ++k)
-                SetRecordCoefficient(record, k, read[row].coefficients[static_cast<std::size_t>(k)]);
+        if (kind != TableKind::Material)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            SetRecordCoefficient(record, k, read[row].coefficients[static_cast<std::size_t>(k)]);
     }
     return TableFileRead::Loaded;
 }
@@ -167,20 +218,21 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
     // The file as it is now, so that what we don't write stays in it.
     QByteArray existing;
     if (QFileInfo::exists(path)) {
-        QString error;
-        const std::optional<QByteArray> bytes = readBounded(path, kMaxTableFileSize, &error);
+        QString reason;
+        const std::optional<QByteArray> bytes = readBounded(path, kMaxTableFileSize, &reason);
         if (!bytes)
-            return error;
-        existing = *bytes;
+            return cannotWrite(path, reason);
+        existing = asCp1251(*bytes);
     }
 
     // The new content is put together in a private copy ...
     QTemporaryDir scratch;
     if (!scratch.isValid())
-        return QStringLiteral("Cannot create a temporary folder: %1").arg(scratch.errorString());
+        return cannotWrite(path, scratch.errorString());
     const QString copy = scratch.filePath(QStringLiteral("table.ini"));
-    if (!writeWhole(copy, existing))
-        return QStringLiteral("Cannot write a temporary file in %1").arg(scratch.path());
+    QString reason;
+    if (!writeWhole(copy, existing, &reason))
+        return cannotWrite(path, reason);
     try {
         platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
         for (std::size_t row = 0; row < rows; ++row) {
@@ -195,16 +247,16 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
             ini.WriteSection(sectionName(kind, row), keys);
         }
     } catch (const platform::IniError &e) {
-        return QString::fromStdString(e.what());
+        return cannotWrite(path, QString::fromStdString(e.what()));
     }
-    const std::optional<QByteArray> content = readBounded(copy, 16 * kMaxTableFileSize);
+    const std::optional<QByteArray> content = readBounded(copy, 16 * kMaxTableFileSize, &reason);
     if (!content)
-        return QStringLiteral("Cannot read back the temporary file in %1").arg(scratch.path());
+        return cannotWrite(path, reason);
 
     // ... and then replaces the file in one step.
     platform::AtomicFileWriter out(path);
     if (!out.Open() || !out.Write(*content) || !out.Commit())
-        return QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(out.Error()));
+        return cannotWrite(path, platform::FileErrorText(out.Error()));
     return {};
 }
 

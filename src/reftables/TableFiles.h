@@ -1,6 +1,9 @@
 #pragma once
 // The editors' table files: the material table file (".mtvelor") and the
-// object-name file (".objvelor"), both INI files in Windows-1251.
+// object-name file (".objvelor"), both INI files in Windows-1251. A file
+// that is valid UTF-8 with text beyond ASCII (saved by a Linux text
+// editor) is read as UTF-8, and what such a file holds besides our
+// sections is kept in Windows-1251 when we write into it.
 //
 // Material file: sections Mt000 to Mt024, one per row, each with the keys
 // NameRus, NameEng, a0, a1 and a2 (the names cut to 17 characters, the
@@ -12,8 +15,12 @@
 // checked whole before anything is handed back: it is valid when some row
 // carries a name (material file: NameRus or NameEng of any section;
 // object-name file: NameRus of any section). An invalid, missing,
-// unreadable or oversized file changes nothing. A row whose three
-// coefficients are not all numbers gets a0 = 0, a1 = 1, a2 = 0.
+// unreadable or oversized file changes nothing. A coefficient is read
+// with either a full stop or a comma as its decimal separator, whichever
+// the writing locale used. A row whose three coefficients are not all
+// numbers gets a0 = 0, a1 = 1, a2 = 0. Ks is not in the file: a record
+// that never held anything (all zero, as the program starts) gets Ks = 1,
+// any other keeps its Ks.
 //
 // A file is written whole or not at all: the new content (the existing
 // file with our sections replaced, its other sections and keys kept) is
@@ -54,7 +61,8 @@ TableFileRead ReadTableFile(const QString &path, device::TableKind kind, std::sp
                             QStringView decimalSeparator);
 
 // Writes every row of the table into the file. Empty on success, otherwise
-// the reason; the file is then as it was.
+// the message to show, with its reason, in the user's language
+// (platform::LangIndex); the file is then as it was.
 QString WriteTableFile(const QString &path, device::TableKind kind, std::span<const quint8> table,
                        QStringView decimalSeparator);
 

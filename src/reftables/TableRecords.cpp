@@ -73,6 +73,32 @@ void SetRecordName(std::span<quint8> record, NameField which, QStringView name)
     archive::StringToPStr(record.subspan(offset, kNameFieldSize), name, kNameLimit);
 }
 
+RecordField NameFieldOf(NameField which)
+{
+    return {nameOffset(which), kNameFieldSize};
+}
+
+RecordField CoefficientFieldOf(int index)
+{
+    if (index < 0 || index >= kCoefficientCount)
+        return {};
+    return {kCoefficientOffset + 4 * static_cast<std::size_t>(index), 4};
+}
+
+std::span<const quint8> FieldBytes(std::span<const quint8> record, RecordField field)
+{
+    if (field.size == 0 || field.offset + field.size > record.size())
+        return {};
+    return record.subspan(field.offset, field.size);
+}
+
+std::span<quint8> FieldBytes(std::span<quint8> record, RecordField field)
+{
+    if (field.size == 0 || field.offset + field.size > record.size())
+        return {};
+    return record.subspan(field.offset, field.size);
+}
+
 float RecordCoefficient(std::span<const quint8> record, int index)
 {
     if (!holdsCoefficient(record.size(), index))
@@ -123,8 +149,15 @@ std::optional<float> ParseCoefficient(QStringView text, QStringView decimalSepar
         c += static_cast<char>(text[i++].unicode());
         ++digits;
     }
-    if (!decimalSeparator.isEmpty() && text.sliced(i, end - i).startsWith(decimalSeparator)) {
-        i += decimalSeparator.size();
+    // The number form has no group separator: a full stop and a comma are
+    // both read as the decimal separator, whatever the locale writes.
+    qsizetype separator = 0;
+    if (i < end && (text[i] == u'.' || text[i] == u','))
+        separator = 1;
+    else if (!decimalSeparator.isEmpty() && text.sliced(i, end - i).startsWith(decimalSeparator))
+        separator = decimalSeparator.size();
+    if (separator > 0) {
+        i += separator;
         c += '.';
         while (i < end && isDigit(text[i])) {
             c += static_cast<char>(text[i++].unicode());
@@ -161,9 +194,14 @@ std::optional<float> ParseCoefficient(QStringView text, QStringView decimalSepar
     const auto [ptr, error] = std::from_chars(first, last, value);
     if (error != std::errc() || ptr != last || !std::isfinite(value))
         return std::nullopt;
-    if (value > static_cast<long double>(std::numeric_limits<float>::max()))
+    // The largest float is written 3.403E+38, a little above it: what the
+    // pattern writes for it reads back as it.
+    constexpr long double kLargestWritten = 3.4035e38L;
+    if (value >= kLargestWritten)
         return std::nullopt;
-    const float result = static_cast<float>(value);
+    const float result = value > static_cast<long double>(std::numeric_limits<float>::max())
+                             ? std::numeric_limits<float>::max()
+                             : static_cast<float>(value);
     return negative ? -result : result;
 }
 

@@ -13,6 +13,7 @@
 //   TableRow(table, kind, row)      one record of a whole table
 //   RecordName / SetRecordName      PStrToString / StringToPStr with the limit 17
 //   RecordCoefficient / SetRecordCoefficient   a0, a1, a2, Ks by number 0..3
+//   NameFieldOf / CoefficientFieldOf / FieldBytes   a field's place and bytes
 //   FormatCoefficient(value[, sep]) "0.000E+00"
 //   ParseCoefficient(text[, sep])   the strict number reader of cells and files
 //   TableHasName(table, kind)       some record carries a name
@@ -53,6 +54,19 @@ QString RecordName(std::span<const quint8> record, NameField which);
 // The bytes of the field after the written characters keep what they held.
 void SetRecordName(std::span<quint8> record, NameField which, QStringView name);
 
+// Where a field lies in a record: a name field (18 bytes) or a coefficient
+// (4 bytes, material records only).
+struct RecordField
+{
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+RecordField NameFieldOf(NameField which);
+RecordField CoefficientFieldOf(int index);
+// The field's bytes; empty when the record is too short for it.
+std::span<const quint8> FieldBytes(std::span<const quint8> record, RecordField field);
+std::span<quint8> FieldBytes(std::span<quint8> record, RecordField field);
+
 // Material records only; index 0..3 is a0, a1, a2, Ks.
 float RecordCoefficient(std::span<const quint8> record, int index);
 void SetRecordCoefficient(std::span<quint8> record, int index, float value);
@@ -62,10 +76,12 @@ QString FormatCoefficient(float value);
 QString FormatCoefficient(float value, QStringView decimalSeparator);
 
 // A number as the cells and the table files hold it: blanks around it,
-// an optional sign, digits with at most one decimal separator (the given
-// one; digits on at least one side), an optional exponent of E or e, an
-// optional sign and digits. Anything else, and a value beyond the range
-// of a 32-bit float, is not a number.
+// an optional sign, digits with at most one decimal separator (a full
+// stop, a comma or the given one; digits on at least one side), an
+// optional exponent of E or e, an optional sign and digits. Anything else
+// is not a number, nor is a value beyond the range of a 32-bit float,
+// except that what "0.000E+00" writes for the largest float (3.403E+38,
+// which is a little above it) reads as the largest float.
 std::optional<float> ParseCoefficient(QStringView text);
 std::optional<float> ParseCoefficient(QStringView text, QStringView decimalSeparator);
 

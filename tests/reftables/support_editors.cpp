@@ -1,6 +1,7 @@
 #include "reftables/support_editors.h"
 
 #include "device/DeviceState.h"
+#include "mainwindow/Messages.h"
 #include "reftables/Materials.h"
 #include "reftables/Objects.h"
 
@@ -11,31 +12,18 @@
 #include <QLineEdit>
 #include <QThread>
 
-#include <map>
 
 namespace reftest {
 
 QString EnglishText(int entry)
 {
-    static const std::map<int, QString> texts = {
-        {4, QStringLiteral("Save as...")},
-        {58, QStringLiteral("Open file...")},
-        {59, QStringLiteral("File is not readable or damaged")},
-        {78, QStringLiteral("Can't read data into instrument")},
-        {79, QStringLiteral("Can't write data to instrument")},
-        {100, QStringLiteral("From device")},
-        {101, QStringLiteral("To device")},
-        {102, QStringLiteral("From file")},
-        {103, QStringLiteral("To file")},
-        {112, QStringLiteral("Close")},
-        {118, QStringLiteral("Default")},
-        {122, QStringLiteral("Parameters was changed. Save parameters to device?")},
-        {123, QStringLiteral("Materials parameters")},
-        {124, QStringLiteral("Objects names")},
-        {125, QStringLiteral(" is not a number")},
-    };
-    const auto it = texts.find(entry);
-    return it == texts.end() ? QStringLiteral("?%1").arg(entry) : it->second;
+    return UiText(entry, UiLangEnglish);
+}
+
+QString NotANumber(const QString &cell, int lang)
+{
+    // The text of entry 125 begins with the closing quotation mark.
+    return QLatin1Char('"') + cell + QLatin1Char('"') + UiText(reftables::TxtNotANumber, lang).mid(1);
 }
 
 bool pumpUntil(const std::function<bool()> &done, int milliseconds)
@@ -149,7 +137,7 @@ reftables::EditorContext EditorTest::context()
     reftables::EditorContext c;
     c.settings = [this] { return settings.get(); };
     c.docDir = docDir;
-    c.text = EnglishText;
+    c.text = [this](int entry) { return UiText(entry, lang); };
     c.applicationTitle = [] { return kAppTitle; };
     c.decimalSeparator = separator;
     c.messageBox = [this](const reftables::MessageRequest &request) {

@@ -23,8 +23,12 @@ class QWidget;
 
 namespace reftest {
 
-// The English texts of the main window's table that the editors show.
+// A text of the program's own table in English (the language the
+// fixture's editors speak unless a test chooses Russian).
 QString EnglishText(int entry);
+// The message that names a coefficient cell that is not a number: the
+// cell's text between two quotation marks, then the rest of entry 125.
+QString NotANumber(const QString &cell, int lang = 1);
 inline const QString kAppTitle = QStringLiteral("VELOR-3.9/4.1");
 
 // Runs the event loop until done() holds; false when it never did within
@@ -65,6 +69,8 @@ protected:
     std::deque<QString> openAnswers, saveAnswers;
 
     QString separator = QStringLiteral(".");
+    // The language of the editors' texts: 0 Russian, 1 English.
+    int lang = 1;
 };
 
 } // namespace reftest

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
+#include "platform/Language.h"
 #include "platform/TextCodec.h"
 #include "reftables/TableFiles.h"
 #include "reftables/TableRecords.h"
@@ -11,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <limits>
 #include <vector>
 
 using namespace reftables;
@@ -89,8 +94,9 @@ TEST_F(TableFiles, AMaterialFileReadsBackItsNamesAndCoefficientsButNotKs)
         EXPECT_EQ(RecordName(out, NameField::Eng), RecordName(in, NameField::Eng));
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(RecordCoefficient(out, k), RecordCoefficient(in, k), 5e-4f * (1 + std::fabs(RecordCoefficient(in, k))));
-        // Ks is what the table held before.
-        EXPECT_FLOAT_EQ(RecordCoefficient(out, 3), r == 3 ? 2.0f : 0.0f);
+        // Ks is what the record held before; a record that never held
+        // anything gets the neutral 1.
+        EXPECT_FLOAT_EQ(RecordCoefficient(out, 3), r == 3 ? 2.0f : 1.0f);
     }
 }
 
@@ -191,17 +197,6 @@ TEST_F(TableFiles, OneNameMakesAFileValidAndRowsWithoutNumbersGetTheNeutralCoeff
         EXPECT_FLOAT_EQ(RecordCoefficient(row(r), 3), 7.0f) << r; // Ks kept
     }
 
-    // Written with a decimal comma, read with a decimal point: the names
-    // stay, every row gets the neutral coefficients.
-    const QString comma = path("comma.mtvelor");
-    ASSERT_EQ(WriteTableFile(comma, TableKind::Material, sampleMaterials(), u","), QString());
-    std::vector<quint8> t2 = emptyTable(TableKind::Material);
-    ASSERT_EQ(ReadTableFile(comma, TableKind::Material, t2, u"."), TableFileRead::Loaded);
-    const auto r24 = TableRow(std::span<const quint8>(t2), TableKind::Material, 24);
-    EXPECT_EQ(RecordName(r24, NameField::Eng), QStringLiteral("Concrete 24"));
-    EXPECT_FLOAT_EQ(RecordCoefficient(r24, 0), 0.0f);
-    EXPECT_FLOAT_EQ(RecordCoefficient(r24, 1), 1.0f);
-
     // An object-name file with only Name01's Russian name is valid.
     const QString objects = path("one.objvelor");
     writeAll(objects, "[Name01]\r\nNameRus=" + platform::toCp1251(u"Балка") + "\r\n");
@@ -209,6 +204,91 @@ TEST_F(TableFiles, OneNameMakesAFileValidAndRowsWithoutNumbersGetTheNeutralCoeff
     ASSERT_EQ(ReadTableFile(objects, TableKind::Object, t3, u"."), TableFileRead::Loaded);
     EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(t3), TableKind::Object, 0), NameField::Rus),
               QStringLiteral("Балка"));
+}
+
+struct SeparatorCase
+{
+    const char *what;
+    const char16_t *written; // the separator of the file ("" : hand-written UTF-8)
+    const char16_t *reader;  // the separator of the reading locale
+    bool bom = false;
+};
+
+// The values every row of the hand-written file carries: a0 0 (row 7:
+// 25), a1 1.1E-04, a2 -3.142, with the given decimal separator.
+QByteArray utf8MaterialFile(bool bom, QChar separator)
+{
+    QString text;
+    for (int r = 0; r < 25; ++r) {
+        const QString a0 = r == 7 ? QStringLiteral("2") + separator + QStringLiteral("500E+01") : QStringLiteral("0");
+        text += QStringLiteral("[Mt%1]\r\n").arg(r, 3, 10, QLatin1Char('0'))
+                + QStringLiteral("NameRus=Бетон №%1 ёЁ\r\nNameEng=Beton «%1»\r\n").arg(r)
+                + QStringLiteral("a0=") + a0 + QStringLiteral("\r\na1=1") + separator
+                + QStringLiteral("1E-04\r\na2=-3") + separator + QStringLiteral("142E+00\r\n");
+    }
+    return (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+}
+
+TEST_F(TableFiles, CoefficientsAndNamesReadBackWhateverTheSeparatorAndTheEncoding)
+{
+    const SeparatorCase cases[] = {
+        {"full stop, read under full stop", u".", u"."},
+        {"full stop, read under comma", u".", u","},
+        {"comma, read under full stop", u",", u"."},
+        {"comma, read under comma", u",", u","},
+        {"UTF-8 with full stops, read under comma", u"", u","},
+        {"UTF-8 with commas, read under full stop", u"", u"."},
+        {"UTF-8 with a byte order mark", u"", u".", true},
+    };
+    const std::vector<quint8> sample = sampleMaterials();
+    for (const SeparatorCase &c : cases) {
+        const QString file = path("sep.mtvelor");
+        QFile::remove(file);
+        const bool utf8 = QStringView(c.written).isEmpty();
+        const QChar utf8Separator = QStringView(c.reader) == u"." ? QChar(u',') : QChar(u'.');
+        if (utf8)
+            writeAll(file, utf8MaterialFile(c.bom, utf8Separator));
+        else
+            ASSERT_EQ(WriteTableFile(file, TableKind::Material, sample, c.written), QString()) << c.what;
+
+        std::vector<quint8> table = emptyTable(TableKind::Material);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Material, table, c.reader), TableFileRead::Loaded) << c.what;
+        for (std::size_t r = 0; r < device::kMaterialRows; ++r) {
+            const auto out = TableRow(std::span<const quint8>(table), TableKind::Material, r);
+            if (utf8) {
+                EXPECT_EQ(RecordName(out, NameField::Rus), QStringLiteral("Бетон №%1 ёЁ").arg(r)) << c.what;
+                EXPECT_EQ(RecordName(out, NameField::Eng), QStringLiteral("Beton «%1»").arg(r)) << c.what;
+                EXPECT_FLOAT_EQ(RecordCoefficient(out, 0), r == 7 ? 25.0f : 0.0f) << c.what << " row " << r;
+                EXPECT_FLOAT_EQ(RecordCoefficient(out, 1), 1.1e-4f) << c.what << " row " << r;
+                EXPECT_FLOAT_EQ(RecordCoefficient(out, 2), -3.142f) << c.what << " row " << r;
+                continue;
+            }
+            const auto in = TableRow(std::span<const quint8>(sample), TableKind::Material, r);
+            EXPECT_EQ(RecordName(out, NameField::Rus), RecordName(in, NameField::Rus)) << c.what;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(RecordCoefficient(out, k), *ParseCoefficient(FormatCoefficient(RecordCoefficient(in, k), u"."), u"."))
+                    << c.what << " row " << r << " a" << k;
+        }
+    }
+}
+
+TEST_F(TableFiles, TheLargestFloatAsTheFileWritesItReadsBack)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    std::vector<quint8> table = sampleMaterials();
+    SetRecordCoefficient(TableRow(table, TableKind::Material, 0), 0, kMax);
+    SetRecordCoefficient(TableRow(table, TableKind::Material, 0), 2, -kMax);
+    const QString file = path("max.mtvelor");
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, table, u"."), QString());
+    EXPECT_TRUE(readAll(file).contains("a0=3.403E+38\r\n"));
+    EXPECT_TRUE(readAll(file).contains("a2=-3.403E+38\r\n"));
+
+    std::vector<quint8> back = emptyTable(TableKind::Material);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Material, back, u"."), TableFileRead::Loaded);
+    const auto row0 = TableRow(std::span<const quint8>(back), TableKind::Material, 0);
+    EXPECT_EQ(RecordCoefficient(row0, 0), kMax);
+    EXPECT_FLOAT_EQ(RecordCoefficient(row0, 1), 1.0f); // the row was not refused
+    EXPECT_EQ(RecordCoefficient(row0, 2), -kMax);
 }
 
 TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
@@ -221,6 +301,12 @@ TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Mt000"), QStringLiteral("Ks"), QString()), QStringLiteral("5"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("value"));
     EXPECT_TRUE(readAll(file).startsWith("; a comment\r\n"));
+
+    // What a UTF-8 file held besides the table is kept in the file's own
+    // Windows-1251.
+    writeAll(file, QStringLiteral("[Extra]\r\nkey=значение\r\n").toUtf8());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("значение"));
 }
 
 TEST_F(TableFiles, AFileThatCannotBeWrittenIsLeftAsItWas)
@@ -238,8 +324,22 @@ TEST_F(TableFiles, AFileThatCannotBeWrittenIsLeftAsItWas)
     EXPECT_EQ(readAll(file), QByteArray("[Mt000]\r\nNameRus=old\r\n"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
 
-    EXPECT_FALSE(WriteTableFile(path("no/such/folder/t.mtvelor"), TableKind::Material, sampleMaterials(), u".")
-                     .isEmpty());
+}
+
+TEST_F(TableFiles, AFailedWriteGivesTheReasonInTheUsersLanguage)
+{
+    const int saved = platform::LangIndex;
+    for (const int lang : {0, 1}) {
+        platform::LangIndex = lang;
+        const QString file = path("no/such/folder/t.mtvelor");
+        const QString error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".");
+        EXPECT_TRUE(error.contains(QStringLiteral("t.mtvelor"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(platform::FileErrorText(ENOENT, lang))) << error.toStdString();
+        EXPECT_FALSE(error.contains(platform::FileErrorText(ENOENT, 1 - lang))) << error.toStdString();
+        // The line before the reason is in the language too.
+        EXPECT_EQ(error.contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))), lang == 0) << error.toStdString();
+    }
+    platform::LangIndex = saved;
 }
 
 TEST_F(TableFiles, TheDialogsStartInTheLastFolderOrTheDocumentsFolder)

@@ -8,6 +8,7 @@
 #include "reftables/support_editors.h"
 
 #include "device/DeviceState.h"
+#include "mainwindow/Messages.h"
 #include "platform/widgets/EditableGrid.h"
 #include "reftables/Materials.h"
 #include "reftables/TableFiles.h"
@@ -53,9 +54,9 @@ TEST_F(MaterialEditor, OpensWithHeadersAndRowNumbersOnlyAndReadsNothingWithoutAn
     TfrmMaterials *w = open();
     EXPECT_TRUE(MaterialsWindowOpen);
     EXPECT_EQ(frmMaterials.data(), w);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Materials parameters"));
-    EXPECT_EQ(w->btnFromDevice->text(), QStringLiteral("From device"));
-    EXPECT_EQ(w->ButtonDefault->text(), QStringLiteral("Default"));
+    EXPECT_EQ(w->windowTitle(), EnglishText(TxtMaterialsCaption));
+    EXPECT_EQ(w->btnFromDevice->text(), EnglishText(TxtFromDevice));
+    EXPECT_EQ(w->ButtonDefault->text(), EnglishText(TxtDefault));
     EXPECT_EQ(w->minimumSize(), w->maximumSize()); // not resizable
     auto &m = model(w);
     EXPECT_EQ(m.colCount(), 7);
@@ -199,10 +200,10 @@ TEST_F(MaterialEditor, ACoefficientThatIsNotANumberIsRedAndNamedWhenTheTableIsSt
     onMessage = [&](const MessageRequest &) { currentAtMessage.push_back({m.col(), m.row()}); };
     w->btnToFileClick(); // the dialog is cancelled
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("\"abc\" is not a number"));
+    EXPECT_EQ(messages[0].text, NotANumber(QStringLiteral("abc")));
     EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(messages[0].title, kAppTitle);
-    EXPECT_EQ(messages[1].text, QStringLiteral("\"\" is not a number"));
+    EXPECT_EQ(messages[1].text, NotANumber(QString()));
     EXPECT_EQ(currentAtMessage, (std::vector<std::pair<int, int>>{{4, 3}, {6, 7}}));
     ASSERT_EQ(saved.size(), 1u);
 
@@ -212,6 +213,51 @@ TEST_F(MaterialEditor, ACoefficientThatIsNotANumberIsRedAndNamedWhenTheTableIsSt
     EXPECT_FLOAT_EQ(RecordCoefficient(record(after, 4), 1), 1.02f);
     EXPECT_FLOAT_EQ(RecordCoefficient(record(after, 6), 3), 0.0f); // kept
     EXPECT_EQ(RecordName(record(after, 0), NameField::Rus), QStringLiteral("Бетон тяжелый"));
+}
+
+TEST_F(MaterialEditor, TheNotANumberMessageQuotesTheCellOnceInEitherLanguage)
+{
+    for (const int language : {0, 1}) {
+        lang = language;
+        messages.clear();
+        TfrmMaterials *w = open();
+        w->ButtonDefaultClick();
+        model(w).setCell(5, 3, QStringLiteral("1-2"));
+        w->btnToFileClick(); // stores the grid, then the dialog is cancelled
+        ASSERT_EQ(messages.size(), 1u) << language;
+        const QString text = messages[0].text;
+        EXPECT_EQ(text.count(QLatin1Char('"')), 2) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("\"1-2\" "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(UiText(TxtNotANumber, language).mid(1))) << text.toStdString();
+        delete w;
+    }
+}
+
+TEST_F(MaterialEditor, AMaterialFileGivesKsOneToRecordsNeverFilled)
+{
+    // Row 6 was filled before (from the instrument, or a send or save):
+    // it keeps its Ks. Every other record never held anything.
+    std::vector<quint8> table = shared();
+    SetRecordName(TableRow(table, TableKind::Material, 5), NameField::Eng, u"seen");
+    SetRecordCoefficient(TableRow(table, TableKind::Material, 5), 3, 2.5f);
+    device::ProgramDeviceState()->MaterialTable.assign(table);
+
+    const QString file = dir->path() + QStringLiteral("/defaults.mtvelor");
+    std::vector<quint8> defaults(25 * 56, 0);
+    for (std::size_t r = 0; r < 25; ++r)
+        SetRecordName(TableRow(defaults, TableKind::Material, r), NameField::Rus, QStringLiteral("M%1").arg(r));
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, defaults, u"."), QString());
+
+    TfrmMaterials *w = open();
+    openAnswers = {file};
+    w->btnFromFileClick();
+    ASSERT_TRUE(messages.empty());
+    const std::vector<quint8> after = shared();
+    for (int r = 1; r <= 25; ++r) {
+        const float ks = r == 6 ? 2.5f : 1.0f;
+        EXPECT_EQ(model(w).cell(6, r), FormatCoefficient(ks, separator)) << r;
+        EXPECT_EQ(RecordCoefficient(record(after, std::size_t(r - 1)), 3), ks) << r;
+    }
 }
 
 TEST_F(MaterialEditor, SavingAndLoadingGoThroughTheDialogsAndTheLastFolder)
@@ -228,7 +274,7 @@ TEST_F(MaterialEditor, SavingAndLoadingGoThroughTheDialogsAndTheLastFolder)
     saveAnswers = {folder + QStringLiteral("/mine.velor"), folder + QStringLiteral("/mine")};
     w->btnToFileClick();
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].title, QStringLiteral("Save as..."));
+    EXPECT_EQ(saved[0].title, EnglishText(TxtSaveAs));
     EXPECT_TRUE(saved[0].path.startsWith(docDir)); // nothing remembered yet
     EXPECT_TRUE(saved[0].path.endsWith(QStringLiteral(".mtvelor")));
     EXPECT_EQ(QFileInfo(saved[0].path).fileName().size(), QStringLiteral("yymmdd.hhmm.mtvelor").size());
@@ -250,11 +296,12 @@ TEST_F(MaterialEditor, SavingAndLoadingGoThroughTheDialogsAndTheLastFolder)
     w->btnFromFileClick();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].path, folder + QStringLiteral("/Materials.mtvelor"));
-    EXPECT_EQ(opened[0].title, QStringLiteral("Open file..."));
+    EXPECT_EQ(opened[0].title, EnglishText(TxtOpenFile));
     auto &m = model(w);
     EXPECT_EQ(m.cell(1, 1), QStringLiteral("Бетон тяжелый"));
     EXPECT_EQ(m.cell(4, 2), QStringLiteral("8.100E-01"));
-    EXPECT_EQ(m.cell(6, 2), QStringLiteral("0.000E+00")); // Ks is the table's, not the file's
+    // Ks is not in the file: the records were never filled, so Ks is 1.
+    EXPECT_EQ(m.cell(6, 2), QStringLiteral("1.000E+00"));
     EXPECT_TRUE(MaterialsChanged);
     EXPECT_EQ(RecordName(record(shared(), 24), NameField::Eng), QStringLiteral("Material 6"));
 }
@@ -275,7 +322,7 @@ TEST_F(MaterialEditor, ADamagedFileIsReportedAndChangesNothingButTheFolder)
         openAnswers = {chosen};
         w->btnFromFileClick();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, QStringLiteral("File is not readable or damaged: ") + QFileInfo(chosen).fileName());
+        EXPECT_EQ(messages[0].text, EnglishText(TxtFileDamaged) + QStringLiteral(": ") + QFileInfo(chosen).fileName());
         EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
         EXPECT_EQ(messages[0].title, kAppTitle);
         EXPECT_TRUE(model(w).cell(1, 1).isEmpty());
@@ -335,7 +382,7 @@ TEST_F(MaterialEditor, ClosingAsksOnlyAboutChangesWhileAnInstrumentIsConnected)
         closeWindow(w);
         ASSERT_EQ(messages.size(), c.asks ? 1u : 0u) << c.what;
         if (c.asks) {
-            EXPECT_EQ(messages[0].text, QStringLiteral("Parameters was changed. Save parameters to device?"));
+            EXPECT_EQ(messages[0].text, EnglishText(TxtParametersChanged));
             EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
             EXPECT_EQ(messages[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             EXPECT_EQ(messages[0].defaultButton, QMessageBox::No);

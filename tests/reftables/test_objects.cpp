@@ -32,7 +32,7 @@ TEST_F(ObjectEditor, OpensEmptyAndDefaultFillsTheGridOnly)
 {
     TfrmObjects *w = open();
     EXPECT_TRUE(ObjectsWindowOpen);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Objects names"));
+    EXPECT_EQ(w->windowTitle(), EnglishText(TxtObjectsCaption));
     auto &m = model(w);
     EXPECT_EQ(m.colCount(), 3);
     EXPECT_EQ(m.rowCount(), 30);
@@ -96,7 +96,7 @@ TEST_F(ObjectEditor, AFileWithEnglishNamesOnlyIsRefused)
     openAnswers = {english};
     w->btnFromFileClick();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("File is not readable or damaged: english.objvelor"));
+    EXPECT_EQ(messages[0].text, EnglishText(TxtFileDamaged) + QStringLiteral(": english.objvelor"));
     EXPECT_TRUE(ObjectsEmpty);
     EXPECT_FALSE(ObjectsChanged);
 

@@ -9,6 +9,7 @@
 #include "reftables/TableRecords.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace reftables;
@@ -24,22 +25,31 @@ struct ParseCase
     float value;
 };
 
-TEST(Coefficients, OnlyWholeNumbersInTheLocaleFormAreNumbers)
+TEST(Coefficients, OnlyWholeNumbersAreNumbersWithEitherDecimalSeparator)
 {
     const ParseCase cases[] = {
         {u"1.090E+00", u".", true, 1.09f},
         {u"1,090E+00", u",", true, 1.09f},
+        // The form has no group separator: a full stop or a comma is the
+        // decimal separator whatever the locale's is.
+        {u"1.090E+00", u",", true, 1.09f},
+        {u"1,235E-04", u".", true, 1.235e-4f},
+        {u"-3,142E+00", u".", true, -3.142f},
+        {u"1٫5", u"٫", true, 1.5f}, // a locale's own separator is read too
         {u"  -2.5e-3 ", u".", true, -0.0025f},
         {u"+7", u".", true, 7.0f},
         {u"5.", u".", true, 5.0f},
         {u".5", u".", true, 0.5f},
         {u"1E5", u".", true, 100000.0f},
         {u"3.4E+38", u".", true, 3.4e38f},
+        // The largest float as the pattern writes it (a little above it).
+        {u"3.403E+38", u".", true, std::numeric_limits<float>::max()},
+        {u"-3,403E+38", u".", true, -std::numeric_limits<float>::max()},
+        {u"3.4034E+38", u".", true, std::numeric_limits<float>::max()},
         {u"1e-60", u".", true, 0.0f}, // below the float range: zero, as a float holds it
-        // Another locale's separator, stray text, half numbers.
-        {u"1.090E+00", u",", false, 0},
-        {u"1,090E+00", u".", false, 0},
+        // Stray text, half numbers.
         {u"", u".", false, 0},
+        {u"1,2.3", u".", false, 0},
         {u" ", u".", false, 0},
         {u"abc", u".", false, 0},
         {u"1.2.3", u".", false, 0},
@@ -54,6 +64,7 @@ TEST(Coefficients, OnlyWholeNumbersInTheLocaleFormAreNumbers)
         {u"１", u".", false, 0}, // a full-width digit
         // Beyond a 32-bit float: refused rather than turned into infinity.
         {u"3.5E+38", u".", false, 0},
+        {u"3.404E+38", u".", false, 0},
         {u"1e999999", u".", false, 0},
     };
     for (const ParseCase &c : cases) {

@@ -1,8 +1,10 @@
 // Both editors against a real worker thread and the simulated instrument
 // in this process: the first read fills the grid, a write sends exactly
-// the table's frames, and a transfer that does not complete in time ends
-// in the warning and the reset of the pending requests, while a transfer
-// still running keeps every later request of the editor away.
+// the table's frames (an unedited table exactly the bytes that were read),
+// a save keeps the table exact, and a transfer that does not complete in
+// time, counted from its request, ends in the warning and the reset of the
+// pending requests, while a transfer still running keeps the editor's
+// device buttons off. The time-outs run on a clock of the test's own.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,12 @@
 #include "reftables/Objects.h"
 #include "reftables/TableRecords.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
+
+#include <cstring>
+#include <limits>
+#include <numeric>
 
 using namespace reftables;
 using namespace reftest;
@@ -40,6 +46,7 @@ protected:
         setup.state = std::make_shared<device::DeviceState>();
         setup.timing.startDelay = std::chrono::milliseconds(0);
         setup.timing.drainPause = std::chrono::milliseconds(0);
+        setup.timing.writePause = writePause;
         worker = std::make_unique<device::USBThread>(std::move(setup));
         worker->start();
         worker->requestDeviceCheck();
@@ -60,6 +67,50 @@ protected:
         c.device = worker.get();
         return c;
     }
+    // A clock for the editors' time-out that stands still until jump()
+    // holds, then leaps past any limit.
+    std::function<qint64()> clockJumpingWhen(std::function<bool()> jump)
+    {
+        return [this, jump] {
+            if (!jumped && jump())
+                jumped = true;
+            return jumped ? fakeNow + 60000 : fakeNow;
+        };
+    }
+
+    // Puts a table into the instrument through the worker, then clears the
+    // program's copy, so that only a read brings it back.
+    void seedInstrument(TableKind kind, const std::vector<quint8> &table)
+    {
+        device::SharedTable &shared = kind == TableKind::Material ? state().MaterialTable : state().ObjectTable;
+        const SyncEvent request = kind == TableKind::Material ? SyncEvent::MtrWrEvent : SyncEvent::ObjWrEvent;
+        const SyncEvent done = kind == TableKind::Material ? SyncEvent::MtrWritedEvent : SyncEvent::ObjWritedEvent;
+        ASSERT_TRUE(shared.assign(table));
+        worker->events()->reset(done);
+        worker->events()->set(request);
+        ASSERT_TRUE(pumpUntil([&] { return worker->events()->wait(done, std::chrono::milliseconds(1)); }));
+        ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
+        shared.assign(std::vector<quint8>(table.size(), 0));
+    }
+    // The instrument's table as it holds it now, row after row.
+    std::vector<QByteArray> instrumentRows(TableKind kind)
+    {
+        std::vector<QByteArray> rows;
+        for (std::size_t r = 0; r < device::tableRows(kind); ++r)
+            rows.push_back(sim.tableRow(kind == TableKind::Material ? 0 : 1, int(r)));
+        return rows;
+    }
+    // The records of the last write of a whole table (every third frame).
+    std::vector<QByteArray> writtenRecords(std::size_t firstFrame, TableKind kind)
+    {
+        const std::vector<QByteArray> frames = sentFrom(firstFrame);
+        std::vector<QByteArray> records;
+        for (std::size_t i = 2; i < frames.size(); i += 3)
+            records.push_back(frames[i]);
+        EXPECT_EQ(records.size(), device::tableRows(kind));
+        return records;
+    }
+
     // The frames written to the instrument from the given one on.
     std::vector<QByteArray> sentFrom(std::size_t first)
     {
@@ -70,7 +121,46 @@ protected:
 
     SimControl sim;
     std::unique_ptr<device::USBThread> worker;
+    std::chrono::milliseconds writePause{10};
+    qint64 fakeNow = 0;
+    bool jumped = false;
 };
+
+// A worker whose table writes take seconds: a time-out always meets the
+// write still running.
+class SlowTransfer : public Transfer
+{
+protected:
+    void SetUp() override
+    {
+        writePause = std::chrono::milliseconds(100);
+        Transfer::SetUp();
+    }
+};
+
+// Floats that no "0.000E+00" text gives back, a not-a-number with a
+// payload, and a name with a byte that has no character.
+std::vector<quint8> exactMaterials()
+{
+    std::vector<quint8> table(device::tableRows(TableKind::Material) * device::tableRecordSize(TableKind::Material));
+    const float values[] = {-3.14159274f, 1.2345679e-4f, 12345.678f, 0.1f, 1.0f / 3.0f, 7e-40f, -0.0f,
+                            std::numeric_limits<float>::max()};
+    constexpr std::size_t n = std::size(values);
+    for (std::size_t r = 0; r < device::kMaterialRows; ++r) {
+        const std::span<quint8> record = TableRow(table, TableKind::Material, r);
+        SetRecordName(record, NameField::Rus, QStringLiteral("Материал %1").arg(r + 1));
+        SetRecordName(record, NameField::Eng, QStringLiteral("Material %1").arg(r + 1));
+        for (int k = 0; k < 3; ++k)
+            SetRecordCoefficient(record, k, values[(r + std::size_t(k)) % n]);
+        SetRecordCoefficient(record, 3, 0.987654321f + float(r));
+    }
+    // Ks of row 5: a not-a-number with a payload.
+    const quint32 nan = 0x7FC12345;
+    std::memcpy(TableRow(table, TableKind::Material, 5).data() + 48, &nan, 4);
+    // Byte 0x98 has no character in Windows-1251.
+    TableRow(table, TableKind::Material, 7)[2] = 0x98;
+    return table;
+}
 
 TEST_F(Transfer, TheFirstReadFillsEachGridFromTheInstrument)
 {
@@ -110,7 +200,7 @@ TEST_F(Transfer, AWriteSendsEveryRowOfTheGridOnceAndNothingElse)
     const std::size_t before = sim.sent().size();
     w->btnToDeviceClick();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("\"abc\" is not a number"));
+    EXPECT_EQ(messages[0].text, NotANumber(QStringLiteral("abc")));
     EXPECT_EQ(sim.stat("material_writes"), 25);
 
     const std::vector<QByteArray> frames = sentFrom(before);
@@ -155,63 +245,209 @@ TEST_F(Transfer, AReadThatFailsEndsInTheWarningAfterTheTimeOut)
 {
     ASSERT_EQ(sim.configure("timeout_at=1"), 0); // the first transfer of the read fails
     EditorContext c = workerContext();
-    c.transferTimeoutMs = 300;
     c.firstReadDelayMs = 60000; // the read is asked for by the button here
+    // The limit passes once the worker has given the read up.
+    c.clockMs = clockJumpingWhen([this] { return sim.stat("transfers") >= 1 && state().isIdle(); });
     TfrmObjects *w = ShowObjectsEditor(nullptr, c);
     w->ButtonDefaultClick();
-    QElapsedTimer timer;
-    timer.start();
+    bool limitPassedAtWarning = false;
+    onMessage = [&](const MessageRequest &) { limitPassedAtWarning = jumped; };
     w->btnFromDeviceClick();
-    EXPECT_GE(timer.elapsed(), 300);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Can't read data into instrument"));
+    EXPECT_TRUE(limitPassedAtWarning);
+    EXPECT_EQ(messages[0].text, EnglishText(TxtCantRead));
     EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(messages[0].title, kAppTitle);
     // The grid keeps what it showed, the list still counts as changed.
     EXPECT_EQ(w->StringGridObjects()->model().cell(1, 1), QStringLiteral("Балка"));
     EXPECT_TRUE(ObjectsChanged);
-    EXPECT_TRUE(w->btnFromDevice->isEnabled());
+    // The worker is idle: the device buttons come back.
+    EXPECT_TRUE(pumpUntil([w] { return w->btnFromDevice->isEnabled() && w->btnToDevice->isEnabled(); }));
+    EXPECT_FALSE(w->waitingForIdle());
 }
 
-TEST_F(Transfer, AfterTheTimeOutTheRequestsAreDroppedAndTheRunningWriteIsLeftAlone)
+TEST_F(SlowTransfer, AfterTheTimeOutTheRequestsAreDroppedAndTheDeviceButtonsWaitForTheRunningWrite)
 {
     EditorContext c = workerContext();
-    c.transferTimeoutMs = 100; // far less than the pauses after the 25 records
     c.firstReadDelayMs = 60000;
+    c.clockMs = clockJumpingWhen([this] { return state().LinkState == device::LinkWriteMaterials; });
     TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
     w->ButtonDefaultClick();
 
     // While the warning is up the write is still running; a request set
-    // then is dropped by the reset that follows the warning.
+    // then is dropped by the reset that follows the warning. The device
+    // buttons are already held off when the warning lets events run.
     quint32 linkAtWarning = 0;
-    bool buttonsOffAtWarning = false;
+    bool heldAtWarning = false;
     onMessage = [&](const MessageRequest &) {
         linkAtWarning = state().LinkState;
-        buttonsOffAtWarning = !w->btnToDevice->isEnabled();
+        heldAtWarning = w->waitingForIdle() && !w->btnToDevice->isEnabled();
         worker->events()->set(SyncEvent::ObjRdEvent);
     };
     w->btnToDeviceClick();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Can't write data to instrument"));
+    EXPECT_EQ(messages[0].text, EnglishText(TxtCantWrite));
     EXPECT_EQ(linkAtWarning, quint32(device::LinkWriteMaterials));
-    EXPECT_TRUE(buttonsOffAtWarning);
+    EXPECT_TRUE(heldAtWarning);
     EXPECT_FALSE(worker->events()->isSet(SyncEvent::ObjRdEvent));
-    EXPECT_TRUE(w->btnToDevice->isEnabled());
 
-    // The worker is not idle until the write has ended: the editor asks
-    // for nothing meanwhile, and the write goes through whole.
-    if (!state().isIdle()) {
-        w->btnFromDeviceClick();
-        EXPECT_FALSE(worker->events()->isSet(SyncEvent::MtrRdEvent));
-        EXPECT_EQ(messages.size(), 1u);
-    }
-    ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
+    // Until the worker is idle again the device buttons stay off and ask
+    // for nothing; the file buttons work.
+    EXPECT_TRUE(w->waitingForIdle());
+    EXPECT_FALSE(w->btnToDevice->isEnabled());
+    EXPECT_FALSE(w->btnFromDevice->isEnabled());
+    EXPECT_TRUE(w->btnToFile->isEnabled());
+    w->btnFromDeviceClick();
+    w->btnToDeviceClick();
+    EXPECT_FALSE(worker->events()->isSet(SyncEvent::MtrRdEvent));
+    EXPECT_FALSE(worker->events()->isSet(SyncEvent::MtrWrEvent));
+    EXPECT_EQ(messages.size(), 1u);
+    bool enabledWhileBusy = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        enabledWhileBusy = enabledWhileBusy || (w->btnToDevice->isEnabled() && !state().isIdle());
+        return w->btnToDevice->isEnabled();
+    }));
+    EXPECT_FALSE(enabledWhileBusy);
+    EXPECT_TRUE(state().isIdle());
+    EXPECT_TRUE(w->btnFromDevice->isEnabled());
+
+    // The write went through whole.
     EXPECT_EQ(sim.stat("material_writes"), 25);
     const QByteArray first = sim.tableRow(0, 0);
     ASSERT_EQ(first.size(), 56);
     EXPECT_EQ(RecordName(std::span<const quint8>(reinterpret_cast<const quint8 *>(first.constData()), 56),
                          NameField::Eng),
               QStringLiteral("Heavy concrete"));
+}
+
+TEST_F(Transfer, AWriteWhoseMessagesTakeLongerThanTheLimitStillSucceeds)
+{
+    // Answering each "not a number" message takes 3 s of the clock: 6 s
+    // before the request is handed to the worker.
+    EditorContext c = workerContext();
+    c.firstReadDelayMs = 60000;
+    c.clockMs = [this] { return fakeNow; };
+    TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
+    w->ButtonDefaultClick();
+    auto &m = w->StringGridMaterialParam()->model();
+    m.setCell(3, 4, QStringLiteral("x"));
+    m.setCell(5, 9, QStringLiteral("1-2"));
+    onMessage = [this](const MessageRequest &) { fakeNow += 3000; };
+    const int writesBefore = sim.stat("material_writes");
+    w->btnToDeviceClick();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, NotANumber(QStringLiteral("x")));
+    EXPECT_EQ(messages[1].text, NotANumber(QStringLiteral("1-2")));
+    EXPECT_EQ(sim.stat("material_writes") - writesBefore, 25);
+    EXPECT_FALSE(w->waitingForIdle());
+    EXPECT_TRUE(w->btnToDevice->isEnabled());
+}
+
+TEST_F(Transfer, AnUneditedTableGoesBackByteForByteAndAnEditChangesOnlyItsField)
+{
+    seedInstrument(TableKind::Material, exactMaterials());
+    const std::vector<QByteArray> read = instrumentRows(TableKind::Material);
+    TfrmMaterials *w = ShowMaterialsEditor(nullptr, workerContext());
+    auto &m = w->StringGridMaterialParam()->model();
+    ASSERT_TRUE(pumpUntil([&] { return !m.cell(1, 1).isEmpty() && state().isIdle() && !w->busy(); }));
+    EXPECT_EQ(m.cell(3, 1), QStringLiteral("-3.142E+00"));
+    EXPECT_EQ(m.cell(6, 6), QStringLiteral("NAN"));
+
+    std::size_t before = sim.sent().size();
+    w->btnToDeviceClick();
+    EXPECT_TRUE(messages.empty()); // a cell as it was read is no "not a number"
+    std::vector<QByteArray> written = writtenRecords(before, TableKind::Material);
+    ASSERT_EQ(written.size(), read.size());
+    for (std::size_t r = 0; r < read.size(); ++r)
+        EXPECT_EQ(written[r].toHex(' '), read[r].toHex(' ')) << "row " << r + 1;
+
+    // One coefficient typed: only that float (and the checksum) changes.
+    ASSERT_TRUE(pumpUntil([&] { return state().isIdle() && !w->busy(); }));
+    m.setCurrentCell(5, 4);
+    typeText(w->StringGridMaterialParam(), QStringLiteral("2,5\r"));
+    EXPECT_EQ(m.cell(5, 4), QStringLiteral("2.5"));
+    before = sim.sent().size();
+    w->btnToDeviceClick();
+    written = writtenRecords(before, TableKind::Material);
+    ASSERT_EQ(written.size(), read.size());
+    for (std::size_t r = 0; r < read.size(); ++r) {
+        QByteArray expected = read[r];
+        if (r == 3) {
+            const float a2 = 2.5f;
+            std::memcpy(expected.data() + 44, &a2, 4);
+            EXPECT_EQ(written[r].left(52).toHex(' '), expected.left(52).toHex(' '));
+            EXPECT_TRUE(device::recordChecksumValid(
+                std::span<const quint8>(reinterpret_cast<const quint8 *>(written[r].constData()), 56)));
+        } else {
+            EXPECT_EQ(written[r].toHex(' '), expected.toHex(' ')) << "row " << r + 1;
+        }
+    }
+}
+
+TEST_F(Transfer, AnUneditedNameListGoesBackByteForByte)
+{
+    std::vector<quint8> names(device::tableRows(TableKind::Object) * device::tableRecordSize(TableKind::Object));
+    for (std::size_t r = 0; r < device::kObjectRows; ++r) {
+        const std::span<quint8> record = TableRow(names, TableKind::Object, r);
+        SetRecordName(record, NameField::Rus, QStringLiteral("Объект %1").arg(r + 1));
+        SetRecordName(record, NameField::Eng, QStringLiteral("Object %1").arg(r + 1));
+        record[17] = quint8(r); // after the name: whatever the instrument keeps there
+    }
+    TableRow(names, TableKind::Object, 2)[3] = 0x98; // no character in Windows-1251
+    seedInstrument(TableKind::Object, names);
+    const std::vector<QByteArray> read = instrumentRows(TableKind::Object);
+    TfrmObjects *w = ShowObjectsEditor(nullptr, workerContext());
+    auto &m = w->StringGridObjects()->model();
+    ASSERT_TRUE(pumpUntil([&] { return !m.cell(1, 1).isEmpty() && state().isIdle() && !w->busy(); }));
+    const std::size_t before = sim.sent().size();
+    w->btnToDeviceClick();
+    const std::vector<QByteArray> written = writtenRecords(before, TableKind::Object);
+    ASSERT_EQ(written.size(), read.size());
+    for (std::size_t r = 0; r < read.size(); ++r)
+        EXPECT_EQ(written[r].toHex(' '), read[r].toHex(' ')) << "row " << r + 1;
+}
+
+TEST_F(Transfer, ToFileThenFromFileShowsTheSameTextsAndTheTableStaysExactUntilTheFileIsRead)
+{
+    // No not-a-number among a0 to a2: the file could not give it back.
+    std::vector<quint8> seed = exactMaterials();
+    seedInstrument(TableKind::Material, seed);
+    const std::vector<QByteArray> read = instrumentRows(TableKind::Material);
+    const QByteArray readWhole = std::accumulate(read.begin(), read.end(), QByteArray());
+    TfrmMaterials *w = ShowMaterialsEditor(nullptr, workerContext());
+    auto &m = w->StringGridMaterialParam()->model();
+    ASSERT_TRUE(pumpUntil([&] { return !m.cell(1, 1).isEmpty() && state().isIdle() && !w->busy(); }));
+    const auto texts = [&] {
+        QStringList all;
+        for (int r = 1; r <= 25; ++r)
+            all += m.rowTexts(r);
+        return all;
+    };
+    const auto shared = [this] {
+        const std::vector<quint8> t = state().MaterialTable.snapshot();
+        return QByteArray(reinterpret_cast<const char *>(t.data()), qsizetype(t.size()));
+    };
+    const QStringList shown = texts();
+    ASSERT_EQ(shared().toHex(), readWhole.toHex());
+
+    const QString file = dir->path() + QStringLiteral("/exact.mtvelor");
+    saveAnswers = {file};
+    w->btnToFileClick();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(texts(), shown);
+    EXPECT_EQ(shared().toHex(), readWhole.toHex()); // not rounded by the save
+
+    openAnswers = {file};
+    w->btnFromFileClick();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(texts(), shown);
+    // The file's values replace a0 to a2; Ks stays as read.
+    const std::vector<quint8> now = state().MaterialTable.snapshot();
+    const auto row0 = TableRow(std::span<const quint8>(now), TableKind::Material, 0);
+    EXPECT_EQ(RecordCoefficient(row0, 0), -3.142f);
+    EXPECT_EQ(RecordCoefficient(row0, 1), *ParseCoefficient(u"1.235E-04", u"."));
+    EXPECT_EQ(std::memcmp(now.data() + 5 * 56 + 48, read[5].constData() + 48, 4), 0);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "platform/widgets/EditableGrid.h"
 
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -89,6 +88,8 @@ void EditableGrid::openEditor(const QString &text)
         m_originalText = m.cell(col, row);
     m_editCol = col;
     m_editRow = row;
+    // The field shows its text as the cell does.
+    m_editor->setFont(font());
     placeEditor();
     m_editor->setText(text);
     m_editor->setCursorPosition(int(text.size()));
@@ -150,13 +151,19 @@ void EditableGrid::cancelEditor()
 
 void EditableGrid::keyPressEvent(QKeyEvent *event)
 {
-    // While a cell is being edited its field takes the keys.
     if (editorMode()) {
-        QCoreApplication::sendEvent(m_editor, event);
-        return;
+        // A key the edit field did not use travels on to the window, never
+        // back into the field (which would hand it to us again).
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        // The grid itself has the focus: the field is left behind.
+        hideEditor();
     }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (m_editing && mods == Qt::NoModifier) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (m_editing && mods == Qt::NoModifier && !tab) {
         if (event->key() == Qt::Key_F2) {
             showEditor();
             event->accept();
@@ -195,10 +202,28 @@ bool EditableGrid::editorKey(QKeyEvent *event)
     default:
         break;
     }
+    // Tab leaves the grid as it would leave any other control.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        return false;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     const QString text = event->text();
-    if (mods != Qt::NoModifier || text.isEmpty())
-        return false; // shortcuts of the field (paste, undo, ...) pass the filter by
+    if (text.isEmpty())
+        return false; // modifiers alone, Caps Lock, Home, ...: the field's own
+    if (mods & Qt::ControlModifier) {
+        // Ctrl with a letter types a control character (Ctrl+C, Ctrl+V, ...):
+        // the filter may refuse it, which keeps the field's shortcut from
+        // running; passed, the field runs its shortcut.
+        if (text.size() == 1 && text[0].unicode() < 0x20 && isTypedCharacter(text[0]) && filtered(text[0]).isNull()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (mods != Qt::NoModifier) {
+        // Alt (or Meta) with a letter types nothing.
+        event->accept();
+        return true;
+    }
     QString pass;
     bool same = true;
     for (const QChar typed : text) {

@@ -5,13 +5,18 @@
 // or a double click open it with the cell's text; Enter closes it, Escape
 // closes it and restores the text the cell had, and moving to another cell
 // (cursor up and down, a click elsewhere) or leaving the grid closes it.
-// The cell's text follows the edit field as it is typed.
+// The cell's text follows the edit field as it is typed; the field takes
+// the grid's font. A key the field does not use (a modifier alone, Caps
+// Lock, a shortcut it does not know) travels on to the window, once.
 //
 // Every character typed into the grid, also the one that opens the edit
 // field, goes through the key filter first (when one is set): it may pass
 // the character, replace it, or refuse it (QChar() - nothing happens). It
-// sees characters only: Delete and pasting pass it by, as do Escape and
-// the cursor keys.
+// sees characters only: Delete and pasting from the field's menu pass it
+// by, as do Escape, Tab (which leaves the grid) and the cursor keys. A
+// character typed with Alt types nothing. In the edit field the control
+// character of a Ctrl shortcut (Ctrl+C, Ctrl+V, ...) goes through the
+// filter too: refused, the shortcut does nothing.
 //
 // The cell painter, when set, is called for every cell shown after the
 // grid has painted it, with the cell's rectangle in viewport coordinates.
