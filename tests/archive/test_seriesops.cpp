@@ -6,6 +6,7 @@
 #include "archive/CommentFile.h"
 #include "archive/SeriesOps.h"
 #include "platform/Format.h"
+#include "common/ReplaceCounter.h"
 #include "support_records.h"
 
 #include <QDir>
@@ -207,13 +208,19 @@ TEST_F(Deletion, RemovesTheSeriesAndTheirComments)
     EXPECT_EQ(archive::GetComment(commentPath, *store, 3), QStringLiteral("c5"));
 }
 
+// However many comments a block takes with it, the comment file is
+// written once.
 TEST_F(Deletion, LastRowsAndWholeArchive)
 {
+    velortest::ReplaceCounter writes(dir.path());
+    ASSERT_TRUE(writes.Watching());
     EXPECT_EQ(archive::DeleteSeriesRange(*store, 4, 5, commentPath).Deleted, 2u);
     EXPECT_EQ(testsupport::WalkOrder(*store), (std::vector<std::uint16_t>{10, 4, 8, 0}));
+    EXPECT_EQ(writes.Count(archive::kCommentFileName), 1);
     EXPECT_EQ(archive::DeleteSeriesRange(*store, 0, 3, commentPath).Deleted, 4u);
     EXPECT_EQ(store->RecordCount, 0u);
     EXPECT_EQ(keys(), QStringList());
+    EXPECT_EQ(writes.Count(archive::kCommentFileName), 1);
 }
 
 TEST_F(Deletion, WithoutCommentFileTouchesNoFile)
@@ -225,10 +232,13 @@ TEST_F(Deletion, WithoutCommentFileTouchesNoFile)
 
 TEST_F(Deletion, RowsWithoutSeriesDeleteNothing)
 {
+    velortest::ReplaceCounter writes(dir.path());
+    ASSERT_TRUE(writes.Watching());
     EXPECT_EQ(archive::DeleteSeriesRange(*store, 3, 2, commentPath).Deleted, 0u);
     EXPECT_EQ(archive::DeleteSeriesRange(*store, 5, 6, commentPath).Deleted, 0u);
     EXPECT_EQ(store->RecordCount, 6u);
     EXPECT_EQ(keys().size(), 5);
+    EXPECT_EQ(writes.Count(archive::kCommentFileName), 0);
 }
 
 // A comment file that cannot be written does not stop the deletion.

@@ -1,12 +1,14 @@
 // Inputs the main window refuses at once instead of freezing on them: a
 // named pipe named as the project on the command line or standing where
 // the settings file should be, a project whose comment part claims more
-// than comments ever take, and a start count at its largest value.
+// than comments ever take, and a start count at its largest value. And
+// the window's keys at shutdown go into the settings file in one write.
 
 #include <gtest/gtest.h>
 
 #include "common/PipeGuard.h"
 #include "common/QtTestApplication.h"
+#include "common/ReplaceCounter.h"
 #include "common/SampleArchive.h"
 #include "support_window.h"
 
@@ -124,6 +126,19 @@ TEST_F(BoundedInputs, APipeAsTheSettingsFileIsNeverWaitedOn)
     ASSERT_FALSE(answers.messages.empty());
     for (const Message &m : answers.messages)
         EXPECT_TRUE(m.text.contains(QLatin1String("LoadSettings"))) << m.text.toStdString();
+}
+
+TEST_F(BoundedInputs, TheWindowKeysAreWrittenOnceAtShutdown)
+{
+    Start();
+    velortest::ReplaceCounter writes(home.DocDir());
+    ASSERT_TRUE(writes.Watching());
+    CloseWindow();
+    EXPECT_EQ(writes.Count(QStringLiteral("VELOR41TFT.ini")), 1);
+    const platform::IniFile ini(home.SettingsPath());
+    for (const char *key : {"Maximized", "Left", "Top", "Width", "Height", "Skin", "Border", "Table1Width"})
+        EXPECT_TRUE(ini.ValueExists(QStringLiteral("FormMain"), QLatin1String(key))) << key;
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("frmStatus"), QStringLiteral("Height")));
 }
 
 } // namespace
