@@ -72,6 +72,12 @@ public:
     device::ScreenImage picture = UniformScreen(0xFFFF);
     // Deliver the picture this long after a request; negative: never.
     int deliverAfterMs = 5;
+    // Take the request (and its buffer) at once, as a worker that was
+    // idle does.
+    bool takeOnRequest = false;
+    // Deliver the whole picture at once, before the window starts waiting
+    // (for tests that wait with a short time-out).
+    bool deliverOnRequest = false;
     int requests = 0;
     // The buffer a "running" read holds.
     std::shared_ptr<device::ScreenImage> taken;
@@ -93,6 +99,12 @@ public:
             ++requests;
             state->ScreenTarget.set(std::move(target));
             events->set(device::SyncEvent::ScreenRdEvent);
+            if (deliverOnRequest) {
+                take() && finish();
+                return;
+            }
+            if (takeOnRequest)
+                take();
             if (deliverAfterMs >= 0)
                 QTimer::singleShot(deliverAfterMs, &lifetime, [this] { take() && finish(); });
         };

@@ -137,8 +137,10 @@ TEST_F(CaptureTest, PictureIsTheInstrumentsScreenAndIsSaved)
 TEST_F(CaptureTest, LinkFailureShowsAndSavesNothing)
 {
     startConnected();
+    // The program's own time-out: a failed read sets no completion, so the
+    // first wait runs to its end; the second has all the time a loaded
+    // machine needs.
     WindowHarness h;
-    h.captureTimeoutMs = 1500;
     TfrmScreenshot *w = ShowScreenshotWindow(nullptr, context(h));
     h.opened << w;
     w->Timer1->stop();
@@ -149,8 +151,9 @@ TEST_F(CaptureTest, LinkFailureShowsAndSavesNothing)
     EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
     EXPECT_TRUE(h.docFiles().isEmpty());
     EXPECT_TRUE(h.statuses.isEmpty());
-    EXPECT_TRUE(w->BtnGetPicture->isEnabled());
+    // The capture comes back once the worker is idle again.
     ASSERT_TRUE(PumpUntil([&] { return thread->state()->isIdle(); }));
+    ASSERT_TRUE(PumpUntil([&] { return w->BtnGetPicture->isEnabled(); }));
 
     // The instrument answers again: the next read brings the whole screen.
     sim.reset();

@@ -428,7 +428,9 @@ TEST(ScreenshotWindow, TimedOutCaptureLeavesEverythingAsItWas)
     h.captureTimeoutMs = 150;
     TfrmScreenshot *w = h.open();
     h.worker.picture = UniformScreen(0x001F);
+    h.worker.deliverOnRequest = true;
     Capture(w);
+    h.worker.deliverOnRequest = false;
     h.statuses.clear();
     ASSERT_EQ(h.docFiles(), QStringList{"Screenshot.png"});
     const QImage before = w->CurrentImage();
@@ -481,13 +483,10 @@ TEST(ScreenshotWindow, ReadStillRunningAfterItsTimeOutIsWaitedOut)
     TfrmScreenshot *w = h.open();
     // The worker takes the request and is still reading when the window
     // gives up; meanwhile no new read is asked for.
-    std::shared_ptr<device::ScreenImage> heldByWorker;
-    QTimer::singleShot(20, &h.worker.lifetime, [&] {
-        ASSERT_TRUE(h.worker.take());
-        heldByWorker = h.worker.taken;
-    });
+    h.worker.takeOnRequest = true;
     w->BtnGetPictureClick();
     ASSERT_EQ(h.worker.requests, 1);
+    std::shared_ptr<device::ScreenImage> heldByWorker = h.worker.taken;
     ASSERT_TRUE(heldByWorker);
     EXPECT_FALSE(w->BtnGetPicture->isEnabled());
     EXPECT_TRUE(w->BtnClose->isEnabled());
@@ -508,7 +507,8 @@ TEST(ScreenshotWindow, ReadStillRunningAfterItsTimeOutIsWaitedOut)
     EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
 
     // The next read waits for its own completion, not the late one's.
-    h.worker.deliverAfterMs = 40;
+    h.worker.takeOnRequest = false;
+    h.worker.deliverOnRequest = true;
     h.worker.picture = UniformScreen(0xF800);
     w->BtnGetPictureClick();
     EXPECT_EQ(h.worker.requests, 2);
