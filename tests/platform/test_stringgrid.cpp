@@ -16,6 +16,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <map>
+
 using platform::GridRect;
 using platform::StringGridModel;
 using platform::StringGridView;
@@ -415,4 +417,59 @@ TEST(StringGridView, LeavingForAnotherControlEmitsExited)
     ASSERT_TRUE(view->hasFocus());
     edit->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(exits, 1);
+}
+
+// Counts the key presses that reach a widget, by key.
+class KeyPressCounter : public QObject
+{
+public:
+    std::map<int, int> presses;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses[static_cast<QKeyEvent *>(event)->key()];
+        return false;
+    }
+};
+
+TEST(StringGridView, AKeyTheGridDoesNotUseGoesOnToItsWindowOnceAndCursorKeysStayInTheGrid)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new StringGridView;
+    layout->addWidget(view);
+    view->model().setColCount(3);
+    view->model().setRowCount(5);
+    view->model().setFixedRows(1);
+    view->model().setCurrentCell(1, 1);
+    window.show();
+    KeyPressCounter counter;
+    window.installEventFilter(&counter);
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char *text;
+    } keys[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier, ""}, {Qt::Key_Control, Qt::ControlModifier, ""},
+        {Qt::Key_Alt, Qt::AltModifier, ""},     {Qt::Key_CapsLock, Qt::NoModifier, ""},
+        {Qt::Key_A, Qt::ShiftModifier, "A"},    {Qt::Key_C, Qt::ControlModifier, "\x03"},
+        {Qt::Key_X, Qt::AltModifier, "x"},      {Qt::Key_Escape, Qt::NoModifier, "\x1b"},
+        {Qt::Key_Down, Qt::NoModifier, ""},
+    };
+    for (const auto &k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods, QString::fromLatin1(k.text));
+        QApplication::sendEvent(view, &press);
+    }
+    EXPECT_EQ(counter.presses, (std::map<int, int>{{Qt::Key_Shift, 1},
+                                                   {Qt::Key_Control, 1},
+                                                   {Qt::Key_Alt, 1},
+                                                   {Qt::Key_CapsLock, 1},
+                                                   {Qt::Key_A, 1},
+                                                   {Qt::Key_C, 1},
+                                                   {Qt::Key_X, 1},
+                                                   {Qt::Key_Escape, 1}}));
+    EXPECT_EQ(view->model().row(), 2);
 }
