@@ -225,7 +225,8 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
         existing = asCp1251(*bytes);
     }
 
-    // The new content is put together in a private copy ...
+    // The new content is put together in a private copy, in one write of
+    // it ...
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return cannotWrite(path, scratch.errorString());
@@ -235,17 +236,19 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
         return cannotWrite(path, reason);
     try {
         platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
-        for (std::size_t row = 0; row < rows; ++row) {
-            const std::span<const quint8> record = TableRow(table, kind, row);
-            QList<std::pair<QString, QString>> keys;
-            keys.append({kNameRus, nameValue(RecordName(record, NameField::Rus))});
-            keys.append({kNameEng, nameValue(RecordName(record, NameField::Eng))});
-            if (kind == TableKind::Material)
-                for (int k = 0; k < 3; ++k)
-                    keys.append({kCoefficientKeys[static_cast<std::size_t>(k)],
-                                 FormatCoefficient(RecordCoefficient(record, k), decimalSeparator)});
-            ini.WriteSection(sectionName(kind, row), keys);
-        }
+        ini.Update([&] {
+            for (std::size_t row = 0; row < rows; ++row) {
+                const std::span<const quint8> record = TableRow(table, kind, row);
+                QList<std::pair<QString, QString>> keys;
+                keys.append({kNameRus, nameValue(RecordName(record, NameField::Rus))});
+                keys.append({kNameEng, nameValue(RecordName(record, NameField::Eng))});
+                if (kind == TableKind::Material)
+                    for (int k = 0; k < 3; ++k)
+                        keys.append({kCoefficientKeys[static_cast<std::size_t>(k)],
+                                     FormatCoefficient(RecordCoefficient(record, k), decimalSeparator)});
+                ini.WriteSection(sectionName(kind, row), keys);
+            }
+        });
     } catch (const platform::IniError &e) {
         return cannotWrite(path, QString::fromStdString(e.what()));
     }
