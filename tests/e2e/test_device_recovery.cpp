@@ -70,13 +70,17 @@ TEST_F(E2eTest, AnInstrumentPluggedInWithoutADeviceNoticeIsReadByCtrlR)
     // The start-up check found nothing (after the worker's first second).
     ASSERT_TRUE(WaitFor([&] { return CountLines(e2e::ReadFile(calls), "usb_find_devices") >= 1; }, 20000))
         << e2e::ReadFile(calls);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(CountLines(e2e::ReadFile(calls), "usb_open"), 0) << e2e::ReadFile(calls);
     Screenshot("not-found-at-start");
 
-    // Ctrl+R over the series table.
+    // Ctrl+R over the series table, once the window has the keyboard.
     ASSERT_TRUE(e2e::Click(xvfb, main, 100, 120));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string focus = e2e::Xdotool(xvfb, {"getwindowfocus"}).output;
+            return focus.substr(0, focus.find_last_not_of("\r\n") + 1) == main;
+        },
+        10000));
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+r"}));
 
     // The archive read: an unsaved archive in the title, each of the seven
