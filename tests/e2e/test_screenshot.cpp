@@ -4,10 +4,12 @@
 // the screen) keeps its title bar on the screen; on 1280 x 1024 it is
 // centred over the main window as always. Screenshots of the window in
 // Russian and English, single and double size, in a light and a dark skin
-// (shots/E2eTest.ScreenshotWindow*): every text whole.
+// (shots/E2eTest.ScreenshotWindow{Russian,English}{Light,Dark}-*): every
+// text whole.
 
 #include "e2e_window.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,43 +125,58 @@ bool OpenDoubleSize(ScreenshotRun &r, const e2e::Xvfb &xvfb, const std::string &
     return r.Open(xvfb, home, work, s, why);
 }
 
+// The window in one language and skin, single and double size: the
+// screenshots <look>-single and <look>-double show every text whole.
+void ShootBothSizes(const e2e::Xvfb &xvfb, const char *langId, const char *skin,
+                    const std::string &look, const std::function<void(const std::string &, const std::string &)> &shoot)
+{
+    for (const bool doubleSize : {false, true}) {
+        SCOPED_TRACE(look + (doubleSize ? " double" : " single"));
+        e2e::TempFolder run;
+        const std::string runHome = run.Path() + "/home";
+        ASSERT_TRUE(e2e::MakeFolders(runHome));
+        Start s;
+        s.langId = langId;
+        s.skin = skin;
+        s.doubleSize = doubleSize;
+        ScreenshotRun r;
+        std::string why;
+        ASSERT_TRUE(r.Open(xvfb, runHome, run.Path(), s, &why)) << why;
+        e2e::Geometry g;
+        ASSERT_TRUE(e2e::WindowGeometry(xvfb, r.window, &g));
+        EXPECT_GE(g.width, doubleSize ? 520 : 276);
+        EXPECT_GE(g.y, 0);
+        shoot(look + (doubleSize ? "-double" : "-single"), r.window);
+        r.program.Kill();
+    }
+}
+
 } // namespace
 
 // Every text of the window whole, in both languages, both sizes, a light
-// and a dark skin: the screenshots show it.
-TEST_F(E2eTest, ScreenshotWindowInEachLanguageSizeAndSkin)
+// and a dark skin.
+TEST_F(E2eTest, ScreenshotWindowRussianLight)
 {
-    const struct {
-        const char *langId;
-        const char *skin;
-        const char *look;
-    } looks[] = {
-        {"Rus", "Acryl (internal)", "russian-light"},
-        {"Eng", "Acryl (internal)", "english-light"},
-        {"Rus", "Opus (internal)", "russian-dark"},
-        {"Eng", "Opus (internal)", "english-dark"},
-    };
-    for (const auto &look : looks) {
-        for (const bool doubleSize : {false, true}) {
-            SCOPED_TRACE(std::string(look.look) + (doubleSize ? " double" : " single"));
-            e2e::TempFolder run;
-            const std::string runHome = run.Path() + "/home";
-            ASSERT_TRUE(e2e::MakeFolders(runHome));
-            Start s;
-            s.langId = look.langId;
-            s.skin = look.skin;
-            s.doubleSize = doubleSize;
-            ScreenshotRun r;
-            std::string why;
-            ASSERT_TRUE(r.Open(xvfb, runHome, run.Path(), s, &why)) << why;
-            e2e::Geometry g;
-            ASSERT_TRUE(e2e::WindowGeometry(xvfb, r.window, &g));
-            EXPECT_GE(g.width, doubleSize ? 520 : 276);
-            EXPECT_GE(g.y, 0);
-            Screenshot(std::string(look.look) + (doubleSize ? "-double" : "-single"), r.window);
-            r.program.Kill();
-        }
-    }
+    ShootBothSizes(xvfb, "Rus", "Acryl (internal)", "russian-light",
+                   [this](const std::string &name, const std::string &window) { Screenshot(name, window); });
+}
+
+TEST_F(E2eTest, ScreenshotWindowEnglishLight)
+{
+    ShootBothSizes(xvfb, "Eng", "Acryl (internal)", "english-light",
+                   [this](const std::string &name, const std::string &window) { Screenshot(name, window); });
+}
+
+TEST_F(E2eTest, ScreenshotWindowRussianDark)
+{
+    ShootBothSizes(xvfb, "Rus", "Opus (internal)", "russian-dark",
+                   [this](const std::string &name, const std::string &window) { Screenshot(name, window); });
+}
+
+TEST_F(E2eTest, ScreenshotWindowEnglishDark)
+{
+    ShootBothSizes(xvfb, "Eng", "Opus (internal)", "english-dark",
+                   [this](const std::string &name, const std::string &window) { Screenshot(name, window); });
 }
 
 // 1024 x 768: the double-size window is taller than the screen. Centred
