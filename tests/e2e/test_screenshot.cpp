@@ -151,6 +151,27 @@ void ShootBothSizes(const e2e::Xvfb &xvfb, const char *langId, const char *skin,
     }
 }
 
+// Visible windows whose title matches, other than `except`, waited for.
+std::string WaitForOtherWindow(const e2e::Xvfb &xvfb, const std::string &titleRegex, const std::string &except,
+                               int timeoutMs = 15000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        const e2e::CommandResult r = e2e::Xdotool(xvfb, {"search", "--onlyvisible", "--name", titleRegex});
+        std::string id;
+        for (char c : r.output + "\n") {
+            if (c != '\n') {
+                id += c;
+                continue;
+            }
+            if (!id.empty() && id != except)
+                return id;
+            id.clear();
+        }
+        Pause(100);
+    }
+    return std::string();
+}
+
 } // namespace
 
 // Every text of the window whole, in both languages, both sizes, a light
@@ -214,4 +235,51 @@ TEST_F(E2eTest, ScreenshotWindowCentredOverTheMainWindowOnALargeScreen)
     EXPECT_EQ(g.y, main.y + (main.height - g.height) / 2);
     EXPECT_GT(g.y, 0);
     Screenshot("large-screen");
+}
+
+// "Write to file..." through Qt's own save dialog with PNG chosen: the
+// typed name holiday.jpg would be written as holiday.png, which exists;
+// the window asks, and No (Escape) goes back to the dialog and leaves
+// holiday.png byte for byte as it was.
+TEST_F(E2eTest, ScreenshotWindowAsksBeforeTheChosenTypeReplacesAnotherFile)
+{
+    ScreenshotRun r;
+    std::string why;
+    ASSERT_TRUE(r.Open(xvfb, home, work.Path(), Start{}, &why)) << why;
+    const std::string holidayPng = work.Path() + "/holiday.png";
+    const std::string old = "the user's own holiday picture";
+    ASSERT_TRUE(e2e::WriteFile(holidayPng, old));
+
+    // The save button: fourth in the column under the picture, left part.
+    e2e::Geometry g;
+    ASSERT_TRUE(e2e::WindowGeometry(xvfb, r.window, &g));
+    ASSERT_TRUE(e2e::Click(xvfb, r.window, g.width / 2 - 40, PictureTop + 324 + CaptureBelowPicture + 3 * 32 + 12));
+    const char *saveTitle = "^Save as\\.\\.\\.$";
+    const std::string dialog = e2e::WaitForWindow(xvfb, saveTitle, 15000);
+    ASSERT_FALSE(dialog.empty()) << r.program.Output();
+    Pause(500);
+    e2e::Xdotool(xvfb, {"mousemove", "1200", "1000"});
+    ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+a"}));
+    ASSERT_EQ(e2e::Xdotool(xvfb, {"type", "--delay", "20", work.Path() + "/holiday.jpg"}).exitCode, 0);
+    Pause(200);
+    ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
+
+    // The question, under the dialog's title.
+    const std::string question = WaitForOtherWindow(xvfb, saveTitle, dialog);
+    ASSERT_FALSE(question.empty()) << "no question; holiday.png now: " << e2e::ReadFile(holidayPng).size()
+                                   << " bytes";
+    Pause(300);
+    Screenshot("replace-question");
+    ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
+
+    // Back in the dialog; cancelled there.
+    const std::string again = WaitForOtherWindow(xvfb, saveTitle, question);
+    ASSERT_FALSE(again.empty());
+    Pause(300);
+    ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
+    for (int waited = 0; waited < 10000 && e2e::WindowExists(xvfb, saveTitle); waited += 100)
+        Pause(100);
+    EXPECT_FALSE(e2e::WindowExists(xvfb, saveTitle));
+    EXPECT_EQ(e2e::ReadFile(holidayPng), old);
+    EXPECT_FALSE(e2e::FileExists(work.Path() + "/holiday.jpg"));
 }
