@@ -64,7 +64,9 @@ void TForm1::ALangRusExecute(QObject *sender)
 {
     Guarded("ALangRusExecute", [&] {
         SwitchLanguage(*this, kRussian, sender != nullptr, itmRus,
-                       {[this](const QString &id) { Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), id); },
+                       {[this](const QString &id) {
+                            Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), id);
+                        },
                         [this](const QString &file) { LoadReportLanguage(file); }});
     });
 }
@@ -73,7 +75,9 @@ void TForm1::ALangEngExecute(QObject *sender)
 {
     Guarded("ALangEngExecute", [&] {
         SwitchLanguage(*this, kEnglish, sender != nullptr, itmEng,
-                       {[this](const QString &id) { Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), id); },
+                       {[this](const QString &id) {
+                            Ini().WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), id);
+                        },
                         [this](const QString &file) { LoadReportLanguage(file); }});
     });
 }

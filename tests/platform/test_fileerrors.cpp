@@ -224,10 +224,11 @@ TEST_F(FileErrorsTest, AFileSizeLimitGivesTheFileTooLargeText)
 
 TEST_F(FileErrorsTest, AFullFileSystemGivesTheDiskFullText)
 {
-    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("small")));
-    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(folder)));
-    const std::optional<Failure> f = InChild([&] { return OwnTmpfs(folder, "size=64k"); },
-                                             [&] { return FailedWrite(QString::fromLocal8Bit(folder), QByteArray(256 * 1024, 'x')); });
+    const QString folder = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::optional<Failure> f =
+        InChild([&] { return OwnTmpfs(QFile::encodeName(folder), "size=64k"); },
+                [&] { return FailedWrite(folder, QByteArray(256 * 1024, 'x')); });
     if (!f)
         GTEST_SKIP() << "no small file system of our own: user namespaces or tmpfs mounts are not allowed here";
     ExpectReasons(*f, ENOSPC);
@@ -235,12 +236,15 @@ TEST_F(FileErrorsTest, AFullFileSystemGivesTheDiskFullText)
 
 TEST_F(FileErrorsTest, AReadOnlyFileSystemGivesItsText)
 {
-    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("ro")));
-    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(folder)));
-    const std::optional<Failure> f = InChild([&] { return OwnTmpfs(folder, "size=64k") &&
-                                                          mount(nullptr, folder.constData(), nullptr,
-                                                                MS_REMOUNT | MS_RDONLY, nullptr) == 0; },
-                                             [&] { return FailedWrite(QString::fromLocal8Bit(folder), QByteArray(100, 'x')); });
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray encoded = QFile::encodeName(folder);
+    const std::optional<Failure> f = InChild(
+        [&] {
+            return OwnTmpfs(encoded, "size=64k") &&
+                   mount(nullptr, encoded.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        },
+        [&] { return FailedWrite(folder, QByteArray(100, 'x')); });
     if (!f)
         GTEST_SKIP() << "no read-only file system of our own: user namespaces or tmpfs mounts are not allowed here";
     ExpectReasons(*f, EROFS);
@@ -256,7 +260,8 @@ TEST(FileErrors, TheInterfaceLanguageChoosesTheTextAndUnknownCausesKeepTheSystem
     EXPECT_EQ(platform::FileErrorText(EPROTO, 0), QString::fromLocal8Bit(std::strerror(EPROTO)));
     EXPECT_TRUE(platform::FileErrorText(0, 0).isEmpty());
     EXPECT_EQ(platform::WithReason(QStringLiteral("Can't save"), QString()), QStringLiteral("Can't save"));
-    EXPECT_EQ(platform::WithReason(QStringLiteral("Can't save"), QStringLiteral("why")), QStringLiteral("Can't save\nwhy"));
+    EXPECT_EQ(platform::WithReason(QStringLiteral("Can't save"), QStringLiteral("why")),
+              QStringLiteral("Can't save\nwhy"));
 }
 
 } // namespace
