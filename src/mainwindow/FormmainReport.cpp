@@ -8,6 +8,8 @@
 #include "mainwindow/Report.h"
 #include "platform/widgets/StringGridView.h"
 
+#include "platform/IniFile.h"
+
 #include <QAction>
 #include <QMessageBox>
 
@@ -20,7 +22,23 @@ void TForm1::APrintExecute(QObject *sender)
         run.RecordCount = archive::Archive().RecordCount;
         run.MPa = AMPa->isChecked();
         run.LanguageResource = ReportLanguageResource;
-        run.ExportFolder = DocDir;
+        // The exports start beside the project, else where the file dialogs
+        // were last, else in the documents folder; the folder of an export
+        // is remembered for the next file dialog.
+        const QString lastRead =
+            SettingsIni ? SettingsIni->ReadString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), QString())
+                        : QString();
+        run.ExportFolder = report::ReportExportFolder(ProjectPath, lastRead, DocDir);
+        run.ExportFolderChosen = [this](const QString &folder) {
+            if (!SettingsIni)
+                return;
+            // A settings file that cannot be written stops no export.
+            try {
+                SettingsIni->WriteString(QStringLiteral("Config"), QStringLiteral("LastReadPath"),
+                                         folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+            } catch (...) {
+            }
+        };
         run.Caption = windowTitle();
         run.AskSelectedBlock = [this] { // "Report on the selected block?", no owner window
             return MessageBox(QMessageBox::Question, UiText(90), QMessageBox::Yes | QMessageBox::No,

@@ -1,5 +1,6 @@
 #include "mainwindow/Report.h"
 
+#include "archive/ProjectFile.h"
 #include "mainwindow/Messages.h"
 #include "platform/Format.h"
 #include "platform/Language.h"
@@ -8,6 +9,7 @@
 #include "platform/widgets/ReportPreview.h"
 #include "platform/widgets/StringGridModel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSize>
@@ -63,11 +65,32 @@ QString ReportProjectName(const QString &projectPath)
     return name;
 }
 
-std::vector<platform::ReportExportFilter> ReportExportFilters(const QString &projectName)
+QString ReportExportName(const QString &projectPath, const QDateTime &now)
+{
+    auto withoutProjectExtension = [](QString name) {
+        if (name.endsWith(archive::kProjectExtension, Qt::CaseInsensitive))
+            name.chop(archive::kProjectExtension.size());
+        return name;
+    };
+    const QString name = withoutProjectExtension(QFileInfo(projectPath).fileName());
+    return name.isEmpty() ? withoutProjectExtension(archive::DefaultProjectFileName(now)) : name;
+}
+
+QString ReportExportFolder(const QString &projectPath, const QString &lastReadPath, const QString &docDir)
+{
+    const QString candidates[] = {projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath(),
+                                  lastReadPath, docDir};
+    for (const QString &folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return docDir;
+}
+
+std::vector<platform::ReportExportFilter> ReportExportFilters(const QString &exportName)
 {
     std::vector<platform::ReportExportFilter> filters;
     for (platform::ReportExportFormat format : platform::ReportExportFormats)
-        filters.push_back({format, projectName + QLatin1Char('.') + platform::ReportExportExtension(format)});
+        filters.push_back({format, exportName + QLatin1Char('.') + platform::ReportExportExtension(format)});
     return filters;
 }
 
@@ -213,12 +236,45 @@ QSizeF DefaultPaperMm()
     return QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
 }
 
+namespace {
+
+// Table 1 as it is now: its shape, widths, selection and texts.
+void CopyTable(const platform::StringGridModel &from, platform::StringGridModel &to)
+{
+    to.setColCount(from.colCount());
+    to.setRowCount(from.rowCount());
+    to.setFixedCols(from.fixedCols());
+    to.setFixedRows(from.fixedRows());
+    to.setRowSelect(from.rowSelect());
+    to.setRangeSelect(from.rangeSelect());
+    for (int c = 0; c < from.colCount(); ++c)
+        to.setColWidth(c, from.colWidth(c));
+    for (int r = 0; r < from.rowCount(); ++r)
+        for (int c = 0; c < from.colCount(); ++c)
+            to.setCell(c, r, from.cell(c, r));
+    to.setSelection(from.selection());
+}
+
+} // namespace
+
 bool RunReport(QWidget *owner, const platform::StringGridModel &table1, const ReportRun &run)
 {
+    // The question and the status text let events run: a second report
+    // asked for meanwhile is not started.
+    static bool running = false;
+    if (running)
+        return false;
     const QString projectName = ReportProjectName(run.ProjectPath);
     if (run.RecordCount == 0)
         return false;
-    const std::vector<platform::ReportExportFilter> exports = ReportExportFilters(projectName);
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+
+    const QDateTime now = run.Now.isValid() ? run.Now : QDateTime::currentDateTime();
+    platform::StringGridModel table;
+    CopyTable(table1, table);
 
     std::function<bool()> ask = run.AskSelectedBlock;
     if (!ask) {
@@ -229,24 +285,26 @@ bool RunReport(QWidget *owner, const platform::StringGridModel &table1, const Re
         };
     }
     ReportInput input;
-    input.Table1 = &table1;
-    input.Range = ChooseReportRows(table1, ask);
+    input.Table1 = &table;
+    input.Range = ChooseReportRows(table, ask);
     input.MPa = run.MPa;
     input.Lang = platform::LangIndex.load() == UiLangRussian ? UiLangRussian : UiLangEnglish;
-    input.Now = run.Now.isValid() ? run.Now : QDateTime::currentDateTime();
+    input.Now = now;
     input.TimeSeparator = platform::TimeSeparator();
     input.PaperMm = run.PaperMm.isValid() && !run.PaperMm.isEmpty() ? run.PaperMm : DefaultPaperMm();
 
     platform::ReportModel model;
     BuildReport(model, input);
+    platform::ReportPreview preview(platform::PrepareReport(model),
+                                    ReportExportFilters(ReportExportName(run.ProjectPath, now)),
+                                    platform::ReportLanguage::fromResource(run.LanguageResource), owner);
+    preview.setModal(true);
+    preview.exportFolder = run.ExportFolder;
+    preview.exportFolderChosen = run.ExportFolderChosen;
 
     if (run.SetStatusBarGeneral) // "The report on the project "
         run.SetStatusBarGeneral(UiText(91) + projectName + QLatin1Char('"'));
 
-    platform::ReportPreview preview(platform::PrepareReport(model), exports,
-                                    platform::ReportLanguage::fromResource(run.LanguageResource), owner);
-    preview.setModal(true);
-    preview.exportFolder = run.ExportFolder;
     if (run.ShowPreview) {
         run.ShowPreview(preview);
     } else {

@@ -13,7 +13,9 @@
 // BMP, JPEG, GIF, PDF, HTML and plain text.
 //
 // Public API (namespace report):
-//   ReportProjectName            the project name for the status text and the export file names
+//   ReportProjectName            the project name for the status text
+//   ReportExportName             the name the exports propose
+//   ReportExportFolder           where the export dialogs start
 //   ReportExportFilters          the six exports with their file names
 //   ChooseReportRows             the table-1 rows of the report (selection or whole archive)
 //   ReportColumnWidths           the column widths on the page
@@ -64,12 +66,24 @@ struct ReportRange {
 
 // The project's file name without its folder and without its last six
 // characters (the length of ".velor"); a name of fewer than six characters
-// stays whole; no project gives "".
+// stays whole; no project gives "". The status text names the project so.
 QString ReportProjectName(const QString &projectPath);
 
+// The name the exports propose: the project's file name without its folder
+// and without a trailing ".velor" (any case); with no project, or a project
+// named ".velor" alone, the date-and-time name the project Save dialog
+// proposes, "yymmdd.hhmm" of now. Never empty, so never a hidden ".pdf".
+QString ReportExportName(const QString &projectPath, const QDateTime &now);
+
+// The folder the export dialogs (and a print to a file) start in: the
+// project file's folder, else the last folder of the file dialogs
+// ("Config"/"LastReadPath"), else the documents folder; the first of them
+// that exists.
+QString ReportExportFolder(const QString &projectPath, const QString &lastReadPath, const QString &docDir);
+
 // The six exports, BMP, JPEG, GIF, PDF, HTML and text, each proposing the
-// project name with ".bmp", ".jpg", ".gif", ".pdf", ".html" or ".txt".
-std::vector<platform::ReportExportFilter> ReportExportFilters(const QString &projectName);
+// export name with ".bmp", ".jpg", ".gif", ".pdf", ".html" or ".txt".
+std::vector<platform::ReportExportFilter> ReportExportFilters(const QString &exportName);
 
 // When the selection of table 1 spans more than one row, askSelectedBlock
 // is asked whether to report that block: yes gives the selected rows, no
@@ -118,8 +132,10 @@ struct ReportRun {
     bool MPa = true;         // the strength unit shown
     // The report language resource (".frc" bytes) of the interface language.
     QByteArray LanguageResource;
-    // Where the export save dialogs start ("" for the working folder).
+    // Where the export save dialogs start ("" for the working folder), and
+    // who is told the folder of each export written (may be empty).
     QString ExportFolder;
+    std::function<void(const QString &folder)> ExportFolderChosen;
     // The caption of the question box (the application title).
     QString Caption;
     // The question of entry 90; true for Yes. Empty: a question box with no
@@ -136,10 +152,13 @@ struct ReportRun {
     QDateTime Now;
 };
 
-// The whole action. Nothing at all happens for an empty archive (false);
-// otherwise the rows are chosen, the report is built, the status text is
-// shown, the pages are prepared from table 1 and the preview is shown
-// until the user closes it (true).
+// The whole action. Nothing at all happens for an empty archive, nor while
+// a report is already being made (false); otherwise the rows are chosen,
+// the report is built and its pages prepared, the status text is shown and
+// the preview is shown until the user closes it (true). Table 1 is read
+// once, before the question and the status text (both let events run): the
+// report shows the table as it was when the user asked for it, whatever
+// those events change.
 bool RunReport(QWidget *owner, const platform::StringGridModel &table1, const ReportRun &run);
 
 // The paper of the default printer in millimetres, upright; A4 without one.

@@ -7,6 +7,8 @@
 #include "common/QtTestApplication.h"
 #include "support_tables.h"
 
+#include "archive/ProjectFile.h"
+#include "mainwindow/MainLayout.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/Report.h"
 #include "mainwindow/Tables.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <map>
@@ -142,17 +145,64 @@ TEST(ReportProjectName, FileNameLessItsLastSixCharacters)
         EXPECT_EQ(ReportProjectName(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
 }
 
-TEST(ReportExportFilters, SixFormatsWithTheProjectName)
+TEST(ReportExportFilters, SixFormatsWithTheExportName)
 {
     const auto filters = ReportExportFilters(QStringLiteral("site7"));
     QStringList names;
     for (const auto &f : filters)
         names << f.fileName;
     EXPECT_EQ(names, (QStringList{"site7.bmp", "site7.jpg", "site7.gif", "site7.pdf", "site7.html", "site7.txt"}));
-    QStringList bare;
-    for (const auto &f : ReportExportFilters(QString()))
-        bare << f.fileName;
-    EXPECT_EQ(bare, (QStringList{".bmp", ".jpg", ".gif", ".pdf", ".html", ".txt"}));
+}
+
+TEST(ReportExportName, ProjectLessItsExtensionElseTheSaveDialogsName)
+{
+    const QDateTime now(QDate(2022, 8, 2), QTime(9, 5, 30));
+    // With no project the name the project Save dialog proposes, without
+    // its extension.
+    const QString dated = archive::DefaultProjectFileName(now).chopped(archive::kProjectExtension.size());
+    ASSERT_EQ(dated, QStringLiteral("220802.0905"));
+    struct Case {
+        const char *path;
+        QString name;
+    } cases[] = {
+        {"/home/user/Data/site7.velor", "site7"},
+        {"/data/site7.VELOR", "site7"},        // any case
+        {"/data/a.b", "a.b"},                  // only ".velor" is taken off
+        {"/data/abcdef", "abcdef"},            // six characters stay
+        {"/data/bridge.velor.bak", "bridge.velor.bak"},
+        {"/data/x.velor.velor", "x.velor"},    // one extension only
+        {"", dated},                           // no project: never a hidden ".pdf"
+        {"/data/.velor", dated},
+    };
+    for (const Case &c : cases) {
+        const QString name = ReportExportName(QString::fromUtf8(c.path), now);
+        EXPECT_EQ(name, c.name) << c.path;
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << c.path;
+    }
+}
+
+TEST(ReportExportFolder, ProjectFolderElseLastReadElseDocuments)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("projects"));
+    const QString last = dir.filePath(QStringLiteral("last"));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    for (const QString &f : {project, last, docs})
+        ASSERT_TRUE(QDir().mkpath(f));
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    struct Case {
+        QString projectPath, lastRead;
+        QString folder;
+    } cases[] = {
+        {project + QStringLiteral("/site7.velor"), last, project},
+        {QString(), last + QLatin1Char('/'), last},
+        {QString(), QString(), docs},
+        {gone + QStringLiteral("/site7.velor"), last, last}, // the project's folder has gone
+        {QString(), gone, docs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportExportFolder(c.projectPath, c.lastRead, docs), c.folder)
+            << c.projectPath.toStdString() << " | " << c.lastRead.toStdString();
 }
 
 TEST(ChooseReportRows, WholeArchiveOrTheSelectedBlock)
@@ -492,7 +542,9 @@ TEST_F(ReportRunTest, KgfUnitAndRussianInterface)
     ASSERT_FALSE(r.LanguageResource.isEmpty());
     ASSERT_TRUE(RunReport(nullptr, t1, r));
     EXPECT_EQ(status, QStringList{QStringLiteral("Сформирован отчет по проекту \"\"")});
-    EXPECT_EQ(exportNames, (QStringList{".bmp", ".jpg", ".gif", ".pdf", ".html", ".txt"}));
+    // The exports propose a visible name: the Save dialog's date and time.
+    EXPECT_EQ(exportNames, (QStringList{"220802.0905.bmp", "220802.0905.jpg", "220802.0905.gif", "220802.0905.pdf",
+                                        "220802.0905.html", "220802.0905.txt"}));
     EXPECT_EQ(printCaption, QStringLiteral("Печать"));
     EXPECT_EQ(caption, QStringLiteral("Предварительный просмотр"));
     ASSERT_EQ(prepared.pages.size(), 1u);
@@ -526,4 +578,146 @@ TEST_F(ReportRunTest, TwoRunsBuildTheSameReport)
         }
     }
     EXPECT_EQ(exportNames.size(), 6);
+}
+
+TEST_F(ReportRunTest, EventsDuringTheQuestionAndTheStatusTextChangeNothingOfTheReport)
+{
+    // The question and the status text let events run; the worker's new
+    // archive may refill table 1 meanwhile, and the user may ask for the
+    // report again. The report is the table the user asked about.
+    showArchive(30, true);
+    t1.setSelection(GridRect{0, 5, 10, 9});
+    std::vector<QStringList> asked;
+    for (int row = 5; row <= 9; ++row)
+        asked.push_back(t1.rowTexts(row));
+    ReportRun r = run();
+    r.AskSelectedBlock = [this] {
+        ++questions;
+        t1.setRowCount(4); // a new archive of two series
+        for (int c = 0; c < t1.colCount(); ++c)
+            t1.setCell(c, 2, QStringLiteral("new"));
+        return true;
+    };
+    int nested = -1;
+    r.SetStatusBarGeneral = [this, &nested](const QString &text) {
+        status << text;
+        for (int c = 0; c < t1.colCount(); ++c)
+            t1.setCell(c, 3, QStringLiteral("newer"));
+        nested = RunReport(nullptr, t1, run()) ? 1 : 0;
+    };
+    ASSERT_TRUE(RunReport(nullptr, t1, r));
+    EXPECT_EQ(nested, 0); // no second report inside the first
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(status.size(), 1);
+    EXPECT_EQ(lines(prepared), asked);
+    // A later report sees the new table.
+    ASSERT_TRUE(RunReport(nullptr, t1, run()));
+    EXPECT_EQ(lines(prepared).size(), 2u);
+}
+
+namespace {
+
+// Table 1's column widths as the main window gives them maximised on a
+// screen 1920 pixels wide, table 1 taking 40 % of it.
+void maximisedWidths(StringGridModel &t1)
+{
+    mainlayout::LayoutState state;
+    state.Table1WidthRatio = 0.4f;
+    mainlayout::LayoutInput in;
+    in.ClientWidth = 1920;
+    in.ClientHeight = 1000;
+    in.WindowState = mainlayout::StateMaximized;
+    in.Table1NonClientWidth = 18;
+    in.Table2ColCount = 16;
+    mainlayout::LayoutResult out;
+    ASSERT_TRUE(mainlayout::FormResize(state, in, out));
+    for (int c = 0; c < t1.colCount(); ++c)
+        t1.setColWidth(c, out.Table1ColWidths[c]);
+}
+
+// The prepared text of a page that shows exactly this text.
+const platform::PreparedText *textOf(const PreparedPage &page, const QString &text)
+{
+    for (const platform::PreparedText &t : page.texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+QString withoutBlanks(QString s)
+{
+    return s.remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Headings and cells whose words are wider than their column, at the width
+// of the maximised window: every character is in the laid-out lines, no
+// line is wider than its cell, and the row (the heading band too) grows
+// with the line count.
+TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
+{
+    const QString name17 = QStringLiteral("Железобетонныйпро"); // 17 letters, no blank
+    ASSERT_EQ(name17.size(), 17);
+    struct Case {
+        int lang;
+        bool mpa;
+        const char *heading; // a heading name, or
+        int column;          // the column of a cell given its text
+        QString cell;
+    } cases[] = {
+        {UiLangRussian, true, "T3", 3, {}},  // "Прочность, МПа"
+        {UiLangRussian, false, "T3", 3, {}}, // "Прочность, кгс/см2"
+        {UiLangEnglish, true, "T3", 3, {}},  // "Strength, MPa"
+        {UiLangEnglish, true, "T8", 8, {}},  // "Variation"
+        {UiLangEnglish, true, "T10", 10, {}}, // "Impacts"
+        {UiLangEnglish, true, nullptr, 5, name17},                    // object
+        {UiLangEnglish, true, nullptr, 7, name17 + name17},           // material
+        {UiLangRussian, true, nullptr, 6, QStringLiteral("Bridgepiernorth17")}, // the narrowest column
+    };
+    for (const Case &c : cases) {
+        LanguageGuard language(c.lang);
+        showArchive(6, c.mpa);
+        maximisedWidths(t1);
+        const int row = 3; // the second series
+        QString text = c.cell;
+        if (c.heading)
+            text = *ReportValue(QString::fromLatin1(c.heading), 0, t1, ReportRange{}, c.mpa, c.lang);
+        else
+            t1.setCell(c.column, row, text);
+        SCOPED_TRACE(text.toStdString());
+        ReportRun r = run();
+        r.MPa = c.mpa;
+        ASSERT_TRUE(RunReport(nullptr, t1, r));
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        const PreparedPage &page = prepared.pages[0];
+        const platform::PreparedText *t = textOf(page, text);
+        ASSERT_NE(t, nullptr);
+
+        // The case is one the old layout cut: a word of it is wider than
+        // the cell, so it must be broken inside.
+        const double room = t->rect.width() - 2 * platform::ReportTextGapX;
+        double widest = 0;
+        for (const QString &word : text.split(QLatin1Char(' ')))
+            widest = std::max(widest, platform::ReportLineWidth(word, t->font));
+        EXPECT_GT(widest, room);
+
+        // Every character, in order; no line wider than the cell.
+        ASSERT_GE(t->lines.size(), 2);
+        EXPECT_EQ(withoutBlanks(t->lines.join(QString())), withoutBlanks(text));
+        for (const QString &line : t->lines)
+            EXPECT_LE(platform::ReportLineWidth(line, t->font), room + 0.01) << line.toStdString();
+
+        // The row holds its lines; its other cells grow with it; the rows
+        // and headings of one line stay at the band's height.
+        EXPECT_GE(t->rect.height(), t->lines.size() * t->lineHeight + 2 * platform::ReportTextGapY - 1e-6);
+        for (const platform::PreparedText &other : page.texts) {
+            if (other.frame && std::abs(other.rect.top() - t->rect.top()) < 1e-6) {
+                EXPECT_DOUBLE_EQ(other.rect.height(), t->rect.height()) << other.text.toStdString();
+            }
+        }
+        const platform::PreparedText *plainRow = textOf(page, t1.cell(0, row + 2));
+        ASSERT_NE(plainRow, nullptr);
+        EXPECT_LT(plainRow->rect.height(), t->rect.height());
+    }
 }
