@@ -71,37 +71,45 @@ TEST_F(E2eTest, KeysWhileAMaterialCellIsEditedKeepTheProgramUpAndTheCellHoldsWha
                                        "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" + std::to_string(MainWidth) +
                                        "\r\nHeight=" + std::to_string(MainHeight) + "\r\n"));
         const std::string config = folder + "/sim.conf";
-        ASSERT_TRUE(e2e::WriteFile(config, "records=3\n"));
+        // No instrument on the bus: the editor opens for work with files and
+        // reads nothing that could overwrite the typing.
+        ASSERT_TRUE(e2e::WriteFile(config, "present=0\n"));
         e2e::Program program;
         ASSERT_TRUE(program.Start(xvfb, langHome, {},
                                   {"LD_LIBRARY_PATH=" + SimulatorFolder(), "VELOR_SIM_CONFIG=" + config}));
         const std::string main = e2e::WaitForWindow(xvfb, lang.mainTitle);
         ASSERT_FALSE(main.empty()) << program.Output();
 
-        // Commands > Materials parameters edit (the second item).
+        // Commands > Materials parameters edit (the second item), once the
+        // menu is on the screen.
+        const size_t windows = e2e::ProgramWindows(xvfb).size();
         ASSERT_TRUE(e2e::Click(xvfb, main, lang.commandsMenuX, 8));
-        Pause(500);
+        for (int waited = 0; waited < 10000 && e2e::ProgramWindows(xvfb).size() <= windows; waited += 100)
+            Pause(100);
+        ASSERT_GT(e2e::ProgramWindows(xvfb).size(), windows);
         ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Return"}));
         const std::string editor = e2e::WaitForWindow(xvfb, lang.editorTitle, 15000);
         ASSERT_FALSE(editor.empty()) << program.Output();
         // Wholly on the screen, below the main window.
         ASSERT_EQ(e2e::Xdotool(xvfb, {"windowmove", editor, "100", "120"}).exitCode, 0);
-        Pause(1500); // the editor's first read from the instrument
+        ASSERT_TRUE(e2e::Click(xvfb, editor, 467, 522)); // Default
+        Pause(300);
         Screenshot(std::string("opened-") + lang.id, editor);
         e2e::RunCommand({"sh", "-c", "printf 7,5 | xclip -selection clipboard"}, {"DISPLAY=" + xvfb.Display()});
 
-        // The English name of material 3, opened with F2, then every kind of
-        // key the issue names.
-        ASSERT_TRUE(e2e::Click(xvfb, editor, 210, 71));
+        // The English name of material 18 (Gypsum), opened with F2, then
+        // modifiers alone, Shift and Caps Lock letters, Ctrl+C / Ctrl+V,
+        // Alt+letter and arrows.
+        ASSERT_TRUE(e2e::Click(xvfb, editor, 210, 356));
         Pause(200);
         ASSERT_TRUE(e2e::Key(xvfb, {"F2", "Shift_L", "Control_L", "Alt_L", "shift+a", "Caps_Lock", "b", "c",
                                     "Caps_Lock", "ctrl+c", "ctrl+v", "alt+x", "Left", "Right"}));
         Pause(300);
         Screenshot(std::string("editing-") + lang.id, editor);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
-        // a1 of material 3, opened by typing: Shift and Ctrl+V do not bring
+        // a1 of material 18, opened by typing: Shift and Ctrl+V do not bring
         // anything the filter refuses.
-        ASSERT_TRUE(e2e::Click(xvfb, editor, 360, 71));
+        ASSERT_TRUE(e2e::Click(xvfb, editor, 360, 356));
         Pause(200);
         ASSERT_TRUE(e2e::Key(xvfb, {"5", "shift+e", "Shift_L", "2", "ctrl+v", "alt+x", "Return"}));
         Pause(300);
@@ -123,8 +131,8 @@ TEST_F(E2eTest, KeysWhileAMaterialCellIsEditedKeepTheProgramUpAndTheCellHoldsWha
             file = e2e::ReadFile(saved);
         }
         ASSERT_NE(file.find("[Mt024]"), std::string::npos) << program.Output();
-        EXPECT_EQ(IniValue(file, "Mt002", "NameEng"), "Material 3ABC7,5") << file;
-        const std::string a1 = IniValue(file, "Mt002", "a1");
+        EXPECT_EQ(IniValue(file, "Mt017", "NameEng"), "GypsumABC7,5") << file;
+        const std::string a1 = IniValue(file, "Mt017", "a1");
         EXPECT_TRUE(a1 == "5.000E+02" || a1 == "5,000E+02") << a1;
         EXPECT_TRUE(program.Running()) << program.Output();
         program.Kill();
