@@ -1,0 +1,203 @@
+// The report of a 120-series project in the real program under Xvfb, with
+// the main window as wide as the screen (maximised): the preview in each
+// language (screenshots preview-russian / preview-english), the BMP export
+// through Qt's own save dialog, which starts beside the project with the
+// project's name (screenshots export-dialog-*), one numbered picture per
+// page, each a whole page (copied as shots/...-page1-*.bmp to be looked
+// at), and the export folder remembered in the settings.
+
+#include "e2e_window.h"
+
+#include "common/SampleArchive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <set>
+
+using namespace e2ewindow;
+
+namespace {
+
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+constexpr int ExportButtonX = 70; // right of "Print" in the preview's tool bar
+
+bool WriteMaximisedSettings(const std::string &home, const std::string &langId)
+{
+    return e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT") &&
+           e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + langId +
+                                                  "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
+                                                  std::to_string(ScreenWidth) + "\r\nHeight=" +
+                                                  std::to_string(ScreenHeight - 60) +
+                                                  "\r\nMaximized=1\r\nTable1Width=400000\r\n");
+}
+
+// 120 series with the names of a real site, some longer than their column.
+std::unique_ptr<archive::ArchiveStore> Store120()
+{
+    auto store = velortest::NewStore();
+    std::vector<std::uint16_t> slotList;
+    std::vector<archive::ArchiveRecord> records;
+    for (int i = 0; i < 120; ++i) {
+        slotList.push_back(static_cast<std::uint16_t>(i));
+        archive::ArchiveRecord r = velortest::SampleSeries(static_cast<std::uint16_t>(i),
+                                                           {28.0f + i % 9, 31.5f, 30.0f + i % 4, 33.0f});
+        velortest::SetSampleName(r.ObjectName, i % 3 == 0 ? QByteArray("Foundationslab17") : QByteArray("Pier 4"));
+        records.push_back(r);
+    }
+    velortest::PlaceSeries(*store, slotList, records);
+    return store;
+}
+
+// A window of the program that was not there before, waited for.
+std::string NewWindow(const e2e::Xvfb &xvfb, const std::vector<std::string> &before, int timeoutMs = 30000)
+{
+    const std::set<std::string> known(before.begin(), before.end());
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        for (const std::string &w : e2e::ProgramWindows(xvfb))
+            if (!known.count(w))
+                return w;
+        Pause(50);
+    }
+    return std::string();
+}
+
+bool WaitGone(const e2e::Xvfb &xvfb, const std::string &window, int timeoutMs = 20000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
+        if (std::find(now.begin(), now.end(), window) == now.end())
+            return true;
+        Pause(50);
+    }
+    return false;
+}
+
+// The width and height of a BMP file (0 x 0 when it is none).
+std::pair<int, int> BmpSize(const std::string &path)
+{
+    const std::string bytes = e2e::ReadFile(path);
+    if (bytes.size() < 26 || bytes.compare(0, 2, "BM") != 0)
+        return {0, 0};
+    auto i32 = [&bytes](size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(k)]);
+        return static_cast<std::int32_t>(v);
+    };
+    return {i32(18), std::abs(i32(22))};
+}
+
+std::string PageFile(const std::string &folder, int page)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", page);
+    return folder + "/report120_" + number + ".bmp";
+}
+
+} // namespace
+
+class ReportE2e : public E2eTest {
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        if (IsSkipped())
+            return;
+        // A screen as wide as an office monitor.
+        xvfb.Stop();
+        std::string error;
+        ASSERT_TRUE(xvfb.Start(&error, ScreenWidth, ScreenHeight)) << error;
+    }
+
+    void PreviewAndExport(const std::string &langId, const std::string &title, const std::string &language)
+    {
+        ASSERT_TRUE(WriteMaximisedSettings(home, langId));
+        const std::string folder = home + "/site";
+        ASSERT_TRUE(e2e::MakeFolders(folder));
+        const std::string project = folder + "/report120.velor";
+        ASSERT_TRUE(WriteProject(project, *Store120()));
+
+        e2e::Program program;
+        ASSERT_TRUE(program.Start(xvfb, home, {project}));
+        const std::string main = e2e::WaitForWindow(xvfb, title);
+        ASSERT_FALSE(main.empty()) << program.Output();
+        e2e::Geometry g;
+        ASSERT_TRUE(e2e::WindowGeometry(xvfb, main, &g));
+        EXPECT_GE(g.width, ScreenWidth - 20);
+
+        // File > Print Report (Open, Save, Save as, Print): one row
+        // selected, so no question; the preview opens.
+        std::vector<std::string> before = e2e::ProgramWindows(xvfb);
+        ASSERT_TRUE(e2e::Click(xvfb, main, FileMenuX, FileMenuY));
+        ASSERT_TRUE(WaitForMoreWindows(xvfb, before.size()));
+        Pause(150);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Down", "Down", "Return"}));
+        std::string preview;
+        for (int tries = 0; tries < 3 && preview.empty(); ++tries) {
+            preview = NewWindow(xvfb, before);
+            // The menu itself may be the first new window: wait until it has gone.
+            if (!preview.empty()) {
+                e2e::Geometry pg;
+                if (e2e::WindowGeometry(xvfb, preview, &pg) && pg.height < 300) {
+                    before.push_back(preview);
+                    preview.clear();
+                }
+            }
+        }
+        ASSERT_FALSE(preview.empty()) << "no report preview " << program.Output();
+        Pause(1000); // drawn
+        Screenshot("preview-" + language, preview);
+
+        // Export > BMP: Qt's save dialog, beside the project, with its name.
+        before = e2e::ProgramWindows(xvfb);
+        ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
+        const std::string menu = NewWindow(xvfb, before);
+        ASSERT_FALSE(menu.empty()) << "no export menu";
+        before = e2e::ProgramWindows(xvfb);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
+        const std::string dialog = NewWindow(xvfb, before);
+        ASSERT_FALSE(dialog.empty()) << "no export dialog";
+        Pause(800);
+        Screenshot("export-dialog-" + language, dialog);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Return"})); // the proposed name in the proposed folder
+        ASSERT_TRUE(WaitGone(xvfb, dialog));
+
+        // One numbered picture per page, each one whole page.
+        for (int waited = 0; waited < 60000 && !e2e::FileExists(PageFile(folder, 3)); waited += 100)
+            Pause(100);
+        int pages = 0;
+        while (e2e::FileExists(PageFile(folder, pages + 1)))
+            ++pages;
+        EXPECT_GE(pages, 3);
+        EXPECT_FALSE(e2e::FileExists(folder + "/report120.bmp"));
+        for (int p = 1; p <= pages; ++p)
+            EXPECT_EQ(BmpSize(PageFile(folder, p)), std::make_pair(794, 1123)) << p;
+        // The first page, kept beside the screenshots to be looked at.
+        {
+            std::string shot = ShotPath("page1-" + language);
+            shot.replace(shot.size() - 4, 4, ".bmp");
+            std::ofstream copy(shot, std::ios::binary);
+            copy << e2e::ReadFile(PageFile(folder, 1));
+        }
+
+        ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
+        ASSERT_TRUE(WaitGone(xvfb, preview));
+        ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
+        EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+        // The export's folder is where the next file dialog starts.
+        EXPECT_NE(e2e::ReadFile(SettingsPath(home)).find("LastReadPath=" + folder + "/"), std::string::npos)
+            << e2e::ReadFile(SettingsPath(home));
+    }
+};
+
+TEST_F(ReportE2e, RussianPreviewAndPicturesOfAMaximisedWindow)
+{
+    PreviewAndExport("Rus", "^ВЕЛОР-3\\.9/4\\.1 - report120$", "russian");
+}
+
+TEST_F(ReportE2e, EnglishPreviewAndPicturesOfAMaximisedWindow)
+{
+    PreviewAndExport("Eng", "^VELOR-3\\.9/4\\.1 - report120$", "english");
+}
