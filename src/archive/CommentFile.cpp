@@ -111,12 +111,18 @@ bool RemoveCommentFile(const QString &commentPath)
     return !QFileInfo(commentPath).exists() && !QFileInfo(commentPath).isSymLink();
 }
 
-bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes)
+bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes, int *error)
 {
+    if (error)
+        *error = 0;
     if (commentPath.isEmpty())
         return false;
     platform::AtomicFileWriter out(commentPath);
-    return out.Open() && out.Write(bytes) && out.Commit();
+    if (out.Open() && out.Write(bytes) && out.Commit())
+        return true;
+    if (error)
+        *error = out.Error();
+    return false;
 }
 
 std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath)

@@ -90,7 +90,8 @@ bool RemoveCommentFile(const QString &commentPath);
 // Makes the comment file hold exactly these bytes (the comment part of a
 // project file), replacing any file there atomically. False when it cannot
 // be written; an existing file then stays as it was.
-bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes);
+// error (if given) gets the errno of the failure.
+bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes, int *error = nullptr);
 
 // The bytes of the comment file for a project save: empty for an empty
 // path or a missing file; nullopt when something is at the path that is

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -116,10 +117,16 @@ ProjectReadResult ReadProjectFile(const QString &path)
     return result;
 }
 
-ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &store, QByteArrayView comments)
+ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &store, QByteArrayView comments,
+                                    int *error)
 {
-    if (comments.size() < 0 || static_cast<std::uint64_t>(comments.size()) > kMaxCommentBytes)
+    if (error)
+        *error = 0;
+    if (comments.size() < 0 || static_cast<std::uint64_t>(comments.size()) > kMaxCommentBytes) {
+        if (error)
+            *error = EFBIG;
         return ProjectWriteStatus::WriteFailed;
+    }
 
     Header header{};
     std::memcpy(header.data(), kProjectSignature, kProjectSignatureBytes);
@@ -128,23 +135,33 @@ ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &sto
     writeU32(header, 21, static_cast<std::uint32_t>(comments.size()));
 
     platform::AtomicFileWriter out(path);
-    if (path.isEmpty() || !out.Open())
+    if (path.isEmpty() || !out.Open()) {
+        if (error)
+            *error = path.isEmpty() ? ENOENT : out.Error();
         return ProjectWriteStatus::CannotCreate;
+    }
     const auto index = IndexBytes(store);
     const auto data = DataBytes(store);
     const bool written = out.Write(header.data(), header.size()) && out.Write(index.data(), index.size()) &&
                          out.Write(data.data(), data.size()) && out.Write(comments);
-    if (!written || !out.Commit())
+    if (!written || !out.Commit()) {
+        if (error)
+            *error = out.Error();
         return ProjectWriteStatus::WriteFailed;
+    }
     return ProjectWriteStatus::Written;
 }
 
-ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath)
+ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath,
+                                   int *error)
 {
     const std::optional<QByteArray> comments = ReadCommentFileBytes(commentPath);
-    if (!comments)
+    if (!comments) {
+        if (error)
+            *error = 0; // the comment file's trouble has no system reason to show
         return ProjectWriteStatus::WriteFailed;
-    return WriteProjectFile(path, store, *comments);
+    }
+    return WriteProjectFile(path, store, *comments, error);
 }
 
 QString ProjectFileName(const QString &path)

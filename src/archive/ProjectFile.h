@@ -99,14 +99,17 @@ enum class ProjectWriteStatus {
 };
 
 // Writes the header, the index, the 1024 slots and the comment bytes into
-// a temporary file beside path and renames it over path.
-ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &store, QByteArrayView comments);
+// a temporary file beside path and renames it over path. error (if given)
+// gets the errno of the failure, 0 when there is none to name.
+ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &store, QByteArrayView comments,
+                                    int *error = nullptr);
 
 // WriteProjectFile with the bytes of the comment file at commentPath (no
 // comments for an empty path or a missing file). A comment file that
 // exists but cannot be read whole fails the save (WriteFailed), so that no
 // project is saved without its comments.
-ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath);
+ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath,
+                                   int *error = nullptr);
 
 // The file name part of a path (after the last "/").
 QString ProjectFileName(const QString &path);

@@ -122,8 +122,10 @@ void TForm1::FormCloseQuery(QObject *, bool &CanClose)
 void TForm1::FormClose(QObject *)
 {
     shutdownStarted_ = true;
+    // A settings file that cannot be written is reported, and the rest of
+    // the shutdown still runs: the temporary folder with its comments goes.
+    Guarded("FormClose", [&] { WriteWindowSettings(); });
     Guarded("FormClose", [&] {
-        WriteWindowSettings();
         Table1WidthRatio = 0.0f;
         // A worker thread that did not stop may still read the settings
         // (the USB log) and wait on the events: both stay until the process

@@ -1,11 +1,9 @@
 // The view and option actions: strength unit, chart unit, rejection band,
 // automatic clock setting, and the help command. Each option handler sets
-// the check states itself, refreshes what depends on the option (a new
-// strength unit or band refills both tables with table 1's position kept,
-// RefillTables; a new chart unit redraws table 2 and the charts only) and
-// then writes its key of the settings file, so that a settings file that
-// cannot be written never leaves the tables in the old unit under the new
-// check mark.
+// the check states itself, writes its key of the settings file at once and
+// refreshes what depends on the option: a new strength unit or band refills
+// both tables with table 1's position kept (RefillTables), a new chart unit
+// redraws table 2 and the charts only.
 
 #include "mainwindow/Formmain.h"
 
@@ -28,8 +26,8 @@ void TForm1::AMPaExecute(QObject *)
         Akgm->setChecked(false);
         AUnitGrR->setText(UiText(20)); // "MPa"
         SetTable1UnitCell(UiText(20));
-        RefillTables();
         Ini().WriteString(kConfig, QStringLiteral("Dimension"), QStringLiteral("MPa"));
+        RefillTables();
     });
 }
 
@@ -40,9 +38,9 @@ void TForm1::AkgmExecute(QObject *)
         AMPa->setChecked(false);
         AUnitGrR->setText(UiText(21)); // "kgs/sm2"
         SetTable1UnitCell(UiText(21));
-        RefillTables();
         // Stored as "kg/sm2" while the screen shows "kgs/sm2".
         Ini().WriteString(kConfig, QStringLiteral("Dimension"), QStringLiteral("kg/sm2"));
+        RefillTables();
     });
 }
 
@@ -52,8 +50,8 @@ void TForm1::ARejection10Execute(QObject *)
         ARejection10->setChecked(true);
         ARejection20->setChecked(false);
         archive::SetRejectionBand(archive::RejectionBand::Percent10);
-        RefillTables();
         Ini().WriteString(kConfig, QStringLiteral("Rejection"), QStringLiteral("10"));
+        RefillTables();
     });
 }
 
@@ -63,8 +61,8 @@ void TForm1::ARejection20Execute(QObject *)
         ARejection20->setChecked(true);
         ARejection10->setChecked(false);
         archive::SetRejectionBand(archive::RejectionBand::Percent20);
-        RefillTables();
         Ini().WriteString(kConfig, QStringLiteral("Rejection"), QStringLiteral("20"));
+        RefillTables();
     });
 }
 
@@ -80,8 +78,8 @@ void TForm1::AUnitGrRExecute(QObject *)
 {
     Guarded("AUnitGrRExecute", [&] {
         CheckChartUnit(AUnitGrR);
-        DataTable2Fill(Table1Row() - 2);
         Ini().WriteString(kConfig, QStringLiteral("DimensionGr"), QStringLiteral("R"));
+        DataTable2Fill(Table1Row() - 2);
     });
 }
 
@@ -89,8 +87,8 @@ void TForm1::AUnitGrUExecute(QObject *)
 {
     Guarded("AUnitGrUExecute", [&] {
         CheckChartUnit(AUnitGrU);
-        DataTable2Fill(Table1Row() - 2);
         Ini().WriteString(kConfig, QStringLiteral("DimensionGr"), QStringLiteral("U"));
+        DataTable2Fill(Table1Row() - 2);
     });
 }
 
@@ -98,8 +96,8 @@ void TForm1::AUnitGrADCExecute(QObject *)
 {
     Guarded("AUnitGrADCExecute", [&] {
         CheckChartUnit(AUnitGrADC);
-        DataTable2Fill(Table1Row() - 2);
         Ini().WriteString(kConfig, QStringLiteral("DimensionGr"), QStringLiteral("ADC"));
+        DataTable2Fill(Table1Row() - 2);
     });
 }
 

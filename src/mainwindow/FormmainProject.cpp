@@ -18,6 +18,7 @@
 #include "archive/ProjectTitle.h"
 #include "device/UsbTextTable.h"
 #include "mainwindow/Messages.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/StatusBar.h"
 
@@ -230,9 +231,12 @@ void TForm1::OpenProject(QString name, bool fromDialog)
         if (TempDir.isEmpty())
             return;
         commentPath = archive::CommentFilePath(TempDir);
-        if (!archive::PlaceCommentFile(commentPath, file.Comments)) {
-            MessageBox(QMessageBox::Warning, UiText(77) + QStringLiteral(": ") + commentPath, QMessageBox::Ok,
-                       QMessageBox::Ok, true);
+        int error = 0;
+        if (!archive::PlaceCommentFile(commentPath, file.Comments, &error)) {
+            MessageBox(QMessageBox::Warning,
+                       platform::WithReason(UiText(77) + QStringLiteral(": ") + commentPath,
+                                            platform::FileErrorText(error)),
+                       QMessageBox::Ok, QMessageBox::Ok, true);
             return;
         }
     } else if (!CommentPath.isEmpty()) {
@@ -296,7 +300,8 @@ bool TForm1::ASaveExecute(QObject *)
             return;
         }
         const QString target = archive::WithProjectExtension(ProjectPath);
-        switch (archive::SaveProjectFile(target, archive::Archive(), CommentPath)) {
+        int error = 0;
+        switch (archive::SaveProjectFile(target, archive::Archive(), CommentPath, &error)) {
         case archive::ProjectWriteStatus::Written:
             ProjectPath = target;
             DataChanged = false;
@@ -308,9 +313,11 @@ bool TForm1::ASaveExecute(QObject *)
             saved = ASaveAsExecute(nullptr);
             break;
         case archive::ProjectWriteStatus::WriteFailed:
-            // "Can't create data file...: <path>"; the data stay unsaved.
-            MessageBox(QMessageBox::Warning, UiText(77) + QStringLiteral(": ") + target, QMessageBox::Ok,
-                       QMessageBox::Ok, true);
+            // "Can't create data file...: <path>" and why; the data stay
+            // unsaved.
+            MessageBox(QMessageBox::Warning,
+                       platform::WithReason(UiText(77) + QStringLiteral(": ") + target, platform::FileErrorText(error)),
+                       QMessageBox::Ok, QMessageBox::Ok, true);
             break;
         }
     });
@@ -360,7 +367,8 @@ bool TForm1::ASaveAsExecute(QObject *)
                 continue;
             }
             StoreLastReadPath(name);
-            switch (archive::SaveProjectFile(name, archive::Archive(), CommentPath)) {
+            int error = 0;
+            switch (archive::SaveProjectFile(name, archive::Archive(), CommentPath, &error)) {
             case archive::ProjectWriteStatus::Written:
                 ProjectPath = name;
                 DataChanged = false;
@@ -369,7 +377,8 @@ bool TForm1::ASaveAsExecute(QObject *)
                 saved = true;
                 return;
             case archive::ProjectWriteStatus::CannotCreate:
-                if (MessageBox(QMessageBox::Warning, UiText(77), QMessageBox::Abort | QMessageBox::Retry |
+                if (MessageBox(QMessageBox::Warning, platform::WithReason(UiText(77), platform::FileErrorText(error)),
+                               QMessageBox::Abort | QMessageBox::Retry |
                                                                     QMessageBox::Ignore,
                                QMessageBox::Retry, true) == QMessageBox::Retry) {
                     file = name;
@@ -378,8 +387,9 @@ bool TForm1::ASaveAsExecute(QObject *)
                 }
                 return;
             case archive::ProjectWriteStatus::WriteFailed:
-                MessageBox(QMessageBox::Warning, UiText(77) + QStringLiteral(": ") + name, QMessageBox::Ok,
-                           QMessageBox::Ok, true);
+                MessageBox(QMessageBox::Warning,
+                           platform::WithReason(UiText(77) + QStringLiteral(": ") + name, platform::FileErrorText(error)),
+                           QMessageBox::Ok, QMessageBox::Ok, true);
                 return;
             }
             return;

@@ -13,6 +13,7 @@
 #include "archive/CommentFile.h"
 #include "archive/ProjectFile.h"
 #include "mainwindow/Messages.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
@@ -31,6 +32,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -311,9 +313,10 @@ TEST_F(ProjectWindow, ASaveThatFailsKeepsTheUnsavedMarkAndTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
 
     ASSERT_EQ(answers.messages.size(), 1u);
+    // The message names the file and why it could not be written.
     EXPECT_EQ(answers.messages[0].text,
-              QStringLiteral("Can't create data file. It may be no free space or disk is write protected: ") +
-                  project);
+              platform::WithReason(UiText(77) + QStringLiteral(": ") + project, platform::FileErrorText(EFBIG)));
+    EXPECT_FALSE(platform::FileErrorText(EFBIG).isEmpty());
     EXPECT_EQ(answers.messages[0].caption, title);
     EXPECT_EQ(answers.messages[0].format, Qt::PlainText);
     EXPECT_TRUE(form->DataChanged);
