@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "common/QtTestApplication.h"
+#include "common/SampleArchive.h"
 #include "support_tables.h"
+#include "support_window.h"
 
 #include "archive/ProjectFile.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/Messages.h"
+#include "platform/IniFile.h"
 #include "mainwindow/Report.h"
 #include "mainwindow/Tables.h"
 #include "platform/Language.h"
@@ -19,8 +22,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <map>
@@ -720,4 +726,91 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
         ASSERT_NE(plainRow, nullptr);
         EXPECT_LT(plainRow->rect.height(), t->rect.height());
     }
+}
+
+// ---- The window's action -----------------------------------------------------------
+
+namespace {
+
+class ReportWindow : public windowsupport::WindowTest {
+protected:
+    // File > Print Report with the preview answered by `inPreview` (which
+    // runs while the preview is open; the preview is closed after it).
+    void PrintReport(const std::function<void(platform::ReportPreview &)> &inPreview)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<platform::ReportPreview *>(QApplication::activeModalWidget());
+            if (!preview || seen)
+                return;
+            seen = true;
+            poll.stop();
+            inPreview(*preview);
+            preview->reject();
+        });
+        poll.start();
+        form->APrint->trigger();
+        EXPECT_TRUE(seen) << "no preview";
+    }
+};
+
+} // namespace
+
+// An archive without a project: the export proposes the Save dialog's
+// date-and-time name in the last folder of the file dialogs; the folder of
+// the export is remembered for the next one.
+TEST_F(ReportWindow, ExportsWithoutAProjectProposeAVisibleNameInTheLastFolder)
+{
+    const QString last = home.FilePath(QStringLiteral("measurements"));
+    const QString chosen = home.FilePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(last));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    Start("[Config]\r\nLangId=Eng\r\nLastReadPath=" + last.toUtf8() + "/\r\n");
+    archive::Archive() = *velortest::ChainStore529();
+    form->DataTable1Fill();
+    ASSERT_TRUE(form->ProjectPath.isEmpty());
+
+    windowsupport::Answerer answers;
+    answers.files = {chosen + QStringLiteral("/first.pdf"), QString()};
+    PrintReport([](platform::ReportPreview &preview) {
+        EXPECT_TRUE(preview.runExport(preview.exports()[3])); // PDF
+        EXPECT_FALSE(preview.runExport(preview.exports()[5])); // text, cancelled
+    });
+    ASSERT_EQ(answers.dialogs.size(), 2u);
+    EXPECT_EQ(answers.dialogs[0].directory, last);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}\\.\\d{4}\\.pdf$")).match(answers.dialogs[0].fileName).hasMatch())
+        << answers.dialogs[0].fileName.toStdString();
+    // The second export of the same preview starts where the first went.
+    EXPECT_EQ(answers.dialogs[1].directory, chosen);
+    EXPECT_TRUE(answers.dialogs[1].fileName.endsWith(QLatin1String(".txt")));
+    EXPECT_FALSE(answers.dialogs[1].fileName.startsWith(QLatin1Char('.')));
+    EXPECT_TRUE(QFileInfo(chosen + QStringLiteral("/first.pdf")).size() > 0);
+    EXPECT_EQ(form->SettingsIni->ReadString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), QString()),
+              chosen + QLatin1Char('/'));
+    // The status text keeps the project name of its own rule: empty.
+    EXPECT_EQ(Panel0(), QStringLiteral("The report on the project \"\""));
+
+    // The next report starts in the remembered folder.
+    answers.dialogs.clear();
+    answers.files = {QString()};
+    PrintReport([](platform::ReportPreview &preview) { preview.runExport(preview.exports()[0]); });
+    ASSERT_EQ(answers.dialogs.size(), 1u);
+    EXPECT_EQ(answers.dialogs[0].directory, chosen);
+}
+
+// With a project, the exports start beside it with its name.
+TEST_F(ReportWindow, ExportsOfAProjectStartBesideIt)
+{
+    Start();
+    const QString project = WriteProject(QStringLiteral("site7.velor"), *velortest::ChainStore529());
+    OpenFromCommandLine(project);
+    ASSERT_EQ(form->ProjectPath, project);
+    windowsupport::Answerer answers;
+    answers.files = {QString()};
+    PrintReport([](platform::ReportPreview &preview) { preview.runExport(preview.exports()[1]); });
+    ASSERT_EQ(answers.dialogs.size(), 1u);
+    EXPECT_EQ(answers.dialogs[0].directory, QFileInfo(project).absolutePath());
+    EXPECT_EQ(answers.dialogs[0].fileName, QStringLiteral("site7.jpg"));
 }
