@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, builds the benchmarks (optimised, not run),
+# UndefinedBehaviorSanitizer (leak checks on), builds the benchmarks (optimised, not run),
 # and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,6 @@ cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOR_SANITIZE=ON 
 cmake --build build-tests -j "$jobs"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
-export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+source tools/test-env.sh
 cd build-tests
 ctest --output-on-failure -j "$jobs" "$@"
