@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "archive/CommentFile.h"
 #include "platform/TextCodec.h"
 #include "support_records.h"
@@ -26,6 +28,12 @@ struct EscapeCase {
     QString stored;  // the value in the file
     QString shown;   // as it comes back
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const EscapeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CommentEscaping : public ::testing::TestWithParam<EscapeCase> {};
 

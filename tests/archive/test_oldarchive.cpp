@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "archive/ArchiveStore.h"
 #include "archive/OldArchive.h"
 #include "archive/PStr.h"
@@ -321,6 +323,12 @@ struct RiseCase {
     int n;
 };
 
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const RiseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RiseLength : public ::testing::TestWithParam<RiseCase> {};
 
 TEST_P(RiseLength, FromStoredValueWithFallback)
@@ -376,6 +384,12 @@ struct SignalCase {
     std::int8_t fill;
     std::vector<std::pair<int, std::uint16_t>> samples; // index, expected code
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const SignalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RebuiltSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -437,6 +451,12 @@ struct DirCase {
     std::uint32_t listed;
     std::vector<int> seriesShown; // series numbers, in the order of the store
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const DirCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DirectoryWalk : public ::testing::TestWithParam<DirCase> {};
 
@@ -539,6 +559,12 @@ struct RingCase {
     std::uint32_t count;
     std::vector<std::uint32_t> bitmap; // the first words; the rest are 0
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const RingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RebuiltIndex : public ::testing::TestWithParam<RingCase> {};
 

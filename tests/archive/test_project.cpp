@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "archive/ArchiveStore.h"
 #include "archive/CommentFile.h"
 #include "archive/ProjectFile.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "archive/CommentFile.h"
 #include "archive/SeriesOps.h"
 #include "platform/Format.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "archive/SeriesStats.h"
 #include "platform/Format.h"
 #include "support_records.h"
@@ -25,6 +27,12 @@ struct StatsCase {
     const char *variation; // shown with "0.#"
     const char *range;     // shown with "0.#"
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const StatsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 ArchiveRecord seriesOf(const std::vector<float> &strengths)
 {
@@ -204,6 +212,12 @@ struct SignalCase {
     int startTime;
     float duration, energy;
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const SignalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SignalAnalysisTable : public ::testing::TestWithParam<SignalCase> {};
 

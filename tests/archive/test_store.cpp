@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "archive/ArchiveStore.h"
 #include "support_records.h"
 
@@ -29,6 +31,12 @@ struct SlotCase {
     std::uint32_t readerSlot;
     std::optional<std::uint32_t> writerSlot;
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const SlotCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SlotByOrdinal : public ::testing::TestWithParam<SlotCase> {};
 
@@ -236,6 +244,12 @@ struct DeleteCase {
     std::uint16_t headAfter;
     std::uint16_t tailAfter;
 };
+
+// The case's name, for the test lists (not its bytes).
+[[maybe_unused]] void PrintTo(const DeleteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeleteRecordTable : public ::testing::TestWithParam<DeleteCase> {};
 
