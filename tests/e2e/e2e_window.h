@@ -35,6 +35,8 @@ constexpr int MemoX = Table2Left + 100, MemoY = MenuBar + 285;  // the comment m
 constexpr int ChartX = Table2Left + 200, ChartY = MenuBar + 460; // inside the signal chart
 constexpr int FileMenuX = 20, FileMenuY = 8;
 
+// A fixed wait: never a synchronisation (wait for a condition with
+// e2e::WaitUntil and the helpers below instead).
 inline void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -83,28 +85,23 @@ inline std::string Clipboard(const e2e::Xvfb &xvfb, const std::string &target = 
 }
 
 // Waits until the clipboard holds something other than `before`.
-inline std::string ClipboardChanged(const e2e::Xvfb &xvfb, const std::string &before, int timeoutMs = 10000)
+inline std::string ClipboardChanged(const e2e::Xvfb &xvfb, const std::string &before, int timeoutMs = 20000)
 {
     std::string now;
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        now = Clipboard(xvfb);
-        if (now != before)
-            return now;
-        Pause(50);
-    }
+    e2e::WaitUntil(
+        [&] {
+            now = Clipboard(xvfb);
+            return now != before;
+        },
+        timeoutMs);
     return now;
 }
 
 // Waits until the program shows more windows than before (a menu or a
 // dialog opened).
-inline bool WaitForMoreWindows(const e2e::Xvfb &xvfb, size_t before, int timeoutMs = 10000)
+inline bool WaitForMoreWindows(const e2e::Xvfb &xvfb, size_t before, int timeoutMs = 20000)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        if (e2e::ProgramWindows(xvfb).size() > before)
-            return true;
-        Pause(20);
-    }
-    return false;
+    return e2e::WaitUntil([&] { return e2e::ProgramWindows(xvfb).size() > before; }, timeoutMs);
 }
 
 } // namespace e2ewindow

@@ -307,7 +307,8 @@ bool Program::Start(const Xvfb &xvfb, const std::string &home, const std::vector
                                      "DISPLAY=" + xvfb.Display(),
                                      "HOME=" + home,
                                      "XDG_RUNTIME_DIR=" + runtime,
-                                     "ASAN_OPTIONS=detect_leaks=0",
+                                     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0",
+                                     "LSAN_OPTIONS=suppressions=" VELOR_LSAN_SUPPRESSIONS ":print_suppressions=0",
                                      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
     changes.insert(changes.end(), environment.begin(), environment.end());
     pid_ = spawn(args, buildEnvironment(changes), log, log);
@@ -399,6 +400,52 @@ bool WindowGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geome
     return true;
 }
 
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (remainingMs(deadline) == 0)
+            return condition();
+        // The state is outside this process; look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool WaitForWindowCount(const Xvfb &xvfb, size_t count, int timeoutMs)
+{
+    return WaitUntil([&] { return ProgramWindows(xvfb).size() == count; }, timeoutMs);
+}
+
+bool WaitForWindowGone(const Xvfb &xvfb, const std::string &titleRegex, int timeoutMs)
+{
+    return WaitUntil([&] { return !WindowExists(xvfb, titleRegex); }, timeoutMs);
+}
+
+bool WaitForFocus(const Xvfb &xvfb, const std::string &window, int timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            const std::vector<std::string> focus = splitLines(Xdotool(xvfb, {"getwindowfocus", "-f"}).output);
+            return !focus.empty() && focus.front() == window;
+        },
+        timeoutMs);
+}
+
+std::string StillPicture(const Xvfb &xvfb, const std::string &window, int timeoutMs)
+{
+    std::string before;
+    std::string now;
+    WaitUntil(
+        [&] {
+            before = std::move(now);
+            now = RunCommand({"import", "-window", window, "png:-"}, {"DISPLAY=" + xvfb.Display()}, 20000).output;
+            return !now.empty() && now == before;
+        },
+        timeoutMs);
+    return now;
+}
+
 bool Click(const Xvfb &xvfb, const std::string &window, int x, int y)
 {
     Geometry g;
@@ -429,20 +476,15 @@ bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int 
                 return true;
         return false;
     };
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!menuShown()) {
-        if (remainingMs(deadline) == 0)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // A moment for the menu to take the keyboard after it is mapped.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return Key(xvfb, {"Up", "Return"});
+    // Qt makes a menu the receiver of the keyboard before it asks the X
+    // server to map it: once it is seen, the keys go to it.
+    return WaitUntil(menuShown, timeoutMs) && Key(xvfb, {"Up", "Return"});
 }
 
 bool Screenshot(const Xvfb &xvfb, const std::string &window, const std::string &pngPath)
 {
-    return RunCommand({"import", "-window", window, pngPath}, {"DISPLAY=" + xvfb.Display()}, 20000).exitCode == 0;
+    const std::string picture = StillPicture(xvfb, window);
+    return !picture.empty() && WriteFile(pngPath, picture);
 }
 
 // ---- files ----------------------------------------------------------------------

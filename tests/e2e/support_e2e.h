@@ -23,6 +23,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,9 @@ public:
 
     // Starts ProgramPath with the arguments on xvfb's display, HOME = home,
     // no QT_QPA_PLATFORM (the program picks X11 itself), its own
-    // XDG_RUNTIME_DIR, leak checks off. Output goes to a file.
+    // XDG_RUNTIME_DIR, leak checks on (a leak at exit makes the exit code
+    // non-zero; tests/lsan.supp leaves out the system's libraries). Output
+    // goes to a file.
     bool Start(const Xvfb &xvfb, const std::string &home, const std::vector<std::string> &arguments = {},
                const std::vector<std::string> &environment = {});
     // The exit code once the program has ended; -1 when it has not ended
@@ -134,6 +137,22 @@ struct Geometry {
 };
 bool WindowGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry);
 
+// Polls the condition (state outside this process: windows, files, the
+// clipboard) until it holds; false when it still does not after timeoutMs.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+// Waits until the program shows exactly `count` windows (menus included).
+bool WaitForWindowCount(const Xvfb &xvfb, size_t count, int timeoutMs = 20000);
+// Waits until no visible window's title matches any more.
+bool WaitForWindowGone(const Xvfb &xvfb, const std::string &titleRegex, int timeoutMs = 20000);
+// Waits until the window has the keyboard focus (a dialog the program has
+// just shown takes it only after the window system has mapped it; keys
+// sent before go to the window below it, which the dialog blocks).
+bool WaitForFocus(const Xvfb &xvfb, const std::string &window, int timeoutMs = 20000);
+// Waits until the window's picture stops changing (two captures in a row
+// alike) and returns that picture (PNG bytes); after timeoutMs the last
+// capture (empty when none could be taken).
+std::string StillPicture(const Xvfb &xvfb, const std::string &window, int timeoutMs = 20000);
+
 // Moves the pointer to a point of the window and clicks the left button.
 bool Click(const Xvfb &xvfb, const std::string &window, int x, int y);
 // Keys as xdotool names them ("Return", "ctrl+s"), sent to whatever has the
@@ -142,7 +161,8 @@ bool Key(const Xvfb &xvfb, const std::vector<std::string> &keys);
 // Opens the menu whose title lies at (x, y) in the window, waits for it and
 // chooses its last item (Up wraps to it, Return runs it).
 bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, int timeoutMs = 10000);
-// Saves a PNG picture of the window (or of the whole screen for "root").
+// Saves a PNG picture of the window (or of the whole screen for "root")
+// once it has stopped changing.
 bool Screenshot(const Xvfb &xvfb, const std::string &window, const std::string &pngPath);
 
 // Whole file, or empty when it cannot be read.

@@ -82,7 +82,6 @@ TEST_F(E2eTest, EveryCopyPutsItsExactTextOnTheClipboard)
     ASSERT_TRUE(program.Start(xvfb, home, {project}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}));
     const std::string main = e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 - two$");
     ASSERT_FALSE(main.empty()) << program.Output();
-    Pause(500);
 
     const std::string cls25 = Utf8(archive::StrengthClass(1, 25.0f));
     const std::string cls30 = Utf8(archive::StrengthClass(1, 30.0f));
@@ -106,8 +105,8 @@ TEST_F(E2eTest, EveryCopyPutsItsExactTextOnTheClipboard)
     ASSERT_TRUE(e2e::Key(xvfb, {"Up"})); // back to one row: all impacts of series 1
     size_t windows = e2e::ProgramWindows(xvfb).size();
     ASSERT_TRUE(ClickButton(xvfb, main, ChartX, ChartY, 3));
+    // Qt makes a menu the receiver of the keyboard before it is mapped.
     ASSERT_TRUE(WaitForMoreWindows(xvfb, windows));
-    Pause(150);
     ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Return"}));
     text = ClipboardChanged(xvfb, text);
     const std::string dataHead = "#\tDate\tTime\tStrength\tClass\tObject\tObj. #" + CrLf + "1\t03.03.21\t09:05:07\t25,0\t" +
@@ -129,13 +128,12 @@ TEST_F(E2eTest, EveryCopyPutsItsExactTextOnTheClipboard)
     windows = e2e::ProgramWindows(xvfb).size();
     ASSERT_TRUE(ClickButton(xvfb, main, ChartX, ChartY, 3));
     ASSERT_TRUE(WaitForMoreWindows(xvfb, windows));
-    Pause(150);
     ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
     std::string targets;
-    for (int waited = 0; waited < 10000 && targets.find("image/png") == std::string::npos; waited += 50) {
+    e2e::WaitUntil([&] {
         targets = Clipboard(xvfb, "TARGETS");
-        Pause(50);
-    }
+        return targets.find("image/png") != std::string::npos;
+    });
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
     EXPECT_EQ(Clipboard(xvfb, "image/png").substr(1, 3), "PNG");
     text = Clipboard(xvfb);

@@ -11,11 +11,9 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,11 +31,6 @@ constexpr size_t ProjectSize = HeaderSize + IndexSize + SlotCount * RecordSize;
 
 const char *HistoryTitleEnglish = "^History of messages in the status bar$";
 const char *SaveDialogTitle = "^Save as\\.\\.\\.$";
-
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 std::string ProgramFolder()
 {
@@ -125,15 +118,30 @@ std::vector<std::string> SeriesInOrder(const std::string &project)
     return series;
 }
 
-// The status history, copied from its memo through the clipboard.
+std::string Clipboard(const e2e::Xvfb &xvfb)
+{
+    return e2e::RunCommand({"xclip", "-selection", "clipboard", "-o"}, {"DISPLAY=" + xvfb.Display()}).output;
+}
+
+// The status history, copied from its memo through the clipboard. The
+// program answers xclip's request after the keys sent before it; a copy
+// not made yet shows as an older text, so callers wait for what they need.
 std::string HistoryText(const e2e::Xvfb &xvfb, const std::string &history)
 {
-    if (!e2e::Click(xvfb, history, 100, 50))
+    if (!e2e::Click(xvfb, history, 100, 50) || !e2e::Key(xvfb, {"ctrl+a", "ctrl+c"}))
         return {};
-    Pause(200);
-    e2e::Key(xvfb, {"ctrl+a", "ctrl+c"});
-    Pause(300);
-    return e2e::RunCommand({"xclip", "-selection", "clipboard", "-o"}, {"DISPLAY=" + xvfb.Display()}).output;
+    return Clipboard(xvfb);
+}
+
+// Waits until the status history holds the text; returns the history.
+std::string WaitForHistory(const e2e::Xvfb &xvfb, const std::string &history, const std::string &part)
+{
+    std::string text;
+    e2e::WaitUntil([&] {
+        text = HistoryText(xvfb, history);
+        return text.find(part) != std::string::npos;
+    });
+    return text;
 }
 
 } // namespace
@@ -164,27 +172,15 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
     ASSERT_FALSE(history.empty()) << program.Output();
 
     // The instrument is found and named (after the worker's first second).
-    std::string text;
-    for (int waited = 0; waited < 20000; waited += 500) {
-        text = HistoryText(xvfb, history);
-        if (text.find("\"VELOR-4.1TFT\" is connected to the USB port") != std::string::npos)
-            break;
-        Pause(500);
-    }
+    std::string text = WaitForHistory(xvfb, history, "\"VELOR-4.1TFT\" is connected to the USB port");
     ASSERT_NE(text.find("\"VELOR-4.1TFT\" is connected to the USB port"), std::string::npos) << text;
     Screenshot("instrument-connected");
 
     // Ctrl+R over the series table reads the archive.
     ASSERT_TRUE(e2e::Click(xvfb, main, 100, 120));
-    Pause(200);
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+r"}));
     const std::string readed = "Data readed (" + std::to_string(SeriesCount) + ")";
-    for (int waited = 0; waited < 20000; waited += 500) {
-        Pause(500);
-        text = HistoryText(xvfb, history);
-        if (text.find(readed) != std::string::npos)
-            break;
-    }
+    text = WaitForHistory(xvfb, history, readed);
     ASSERT_NE(text.find(readed), std::string::npos) << text;
     EXPECT_NE(text.find("Reading data from the device"), std::string::npos) << text;
     // The read archive is unsaved: the title says so.
@@ -193,11 +189,12 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
     // The series table holds a row per series (its copy: two header rows,
     // then the series).
     ASSERT_TRUE(e2e::Click(xvfb, main, 100, 120));
-    Pause(200);
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+c"}));
-    Pause(300);
-    const std::string table =
-        e2e::RunCommand({"xclip", "-selection", "clipboard", "-o"}, {"DISPLAY=" + xvfb.Display()}).output;
+    std::string table;
+    e2e::WaitUntil([&] {
+        table = Clipboard(xvfb);
+        return table != text;
+    });
     size_t lines = 0;
     for (char c : table)
         lines += c == '\n';
@@ -209,19 +206,16 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+s"}));
     const std::string dialog = e2e::WaitForWindow(xvfb, SaveDialogTitle, 10000);
     ASSERT_FALSE(dialog.empty()) << program.Output();
-    Pause(500);
+    ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
     const std::string saved = work.Path() + "/from-instrument.velor";
     e2e::Xdotool(xvfb, {"mousemove", "700", "900"});
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+a"}));
     ASSERT_EQ(e2e::Xdotool(xvfb, {"type", "--delay", "20", saved}).exitCode, 0);
-    Pause(200);
     Screenshot("save-dialog");
     ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
-    std::string project;
-    for (int waited = 0; waited < 20000 && project.size() < ProjectSize; waited += 200) {
-        Pause(200);
-        project = e2e::ReadFile(saved);
-    }
+    // Written to a temporary file and renamed: whole once it is there.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(saved); })) << program.Output();
+    const std::string project = e2e::ReadFile(saved);
     ASSERT_EQ(project.size(), ProjectSize) << program.Output();
     EXPECT_FALSE(e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 - from-instrument$", 5000).empty());
 

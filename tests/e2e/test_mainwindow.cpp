@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include <chrono>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,45 +44,32 @@ QString Value(const std::string &home, const char *section, const char *key)
     return ini.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<missing>"));
 }
 
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Waits until the program shows more windows than before (a menu opened).
-bool WaitForMoreWindows(const e2e::Xvfb &xvfb, size_t before, int timeoutMs = 10000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        if (e2e::ProgramWindows(xvfb).size() > before)
-            return true;
-        Pause(20);
-    }
-    return false;
-}
-
-// Opens the File menu with the mouse, then walks right along the menu bar.
+// Opens the File menu with the mouse, then walks right along the menu bar;
+// waits until the menu reached is shown (a window other than File's).
 bool OpenMenu(const e2e::Xvfb &xvfb, const std::string &window, int stepsRight)
 {
-    const size_t before = e2e::ProgramWindows(xvfb).size();
-    if (!e2e::Click(xvfb, window, FileMenuX, FileMenuY) || !WaitForMoreWindows(xvfb, before))
+    const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
+    if (!e2e::Click(xvfb, window, FileMenuX, FileMenuY) ||
+        !e2e::WaitForWindowCount(xvfb, before.size() + 1))
         return false;
-    Pause(150);
+    // Qt makes a menu the receiver of the keyboard before it is mapped.
+    const std::vector<std::string> file = e2e::ProgramWindows(xvfb);
     for (int i = 0; i < stepsRight; ++i)
         if (!e2e::Key(xvfb, {"Right"}))
             return false;
-    Pause(300);
-    return true;
+    return stepsRight == 0 || e2e::WaitUntil([&] {
+               const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
+               return now.size() == file.size() && now != file;
+           });
 }
 
 // Parameters > Language, opened to the right with its first item active:
 // Up wraps to the last item of Parameters, three steps up is Language.
 bool OpenLanguageMenu(const e2e::Xvfb &xvfb, const std::string &window)
 {
-    if (!OpenMenu(xvfb, window, ParametersMenu))
-        return false;
-    const bool keys = e2e::Key(xvfb, {"Up", "Up", "Up", "Right"});
-    Pause(300);
-    return keys;
+    const size_t before = e2e::ProgramWindows(xvfb).size();
+    return OpenMenu(xvfb, window, ParametersMenu) && e2e::Key(xvfb, {"Up", "Up", "Up", "Right"}) &&
+           e2e::WaitForWindowCount(xvfb, before + 2);
 }
 
 void ExitFromMenu(const e2e::Xvfb &xvfb, e2e::Program &program, const std::string &window)
@@ -118,7 +105,7 @@ TEST_F(E2eTest, MenusSpeakTheStoredLanguage)
         EXPECT_EQ(e2e::ProgramWindows(xvfb).size(), windows + 2);
         Screenshot(c.shot);
         ASSERT_TRUE(e2e::Key(xvfb, {"Escape", "Escape", "Escape"}));
-        Pause(200);
+        ASSERT_TRUE(e2e::WaitForWindowCount(xvfb, windows));
         ExitFromMenu(xvfb, program, main);
         // Nothing was chosen: the language is stored as it was.
         EXPECT_EQ(Value(home, "Config", "LangId"), QLatin1String(c.langId));
@@ -144,22 +131,22 @@ TEST_F(E2eTest, LanguageChosenFromTheMenuIsAnnouncedStoredAndInTheHistory)
     ASSERT_TRUE(e2e::Click(xvfb, main, 30, MainHeight - 10));
     const std::string history = e2e::WaitForWindow(xvfb, HistoryTitleEnglish, 10000);
     ASSERT_FALSE(history.empty()) << program.Output();
-    Pause(300);
     e2e::Geometry m, h;
-    ASSERT_TRUE(e2e::WindowGeometry(xvfb, main, &m));
-    ASSERT_TRUE(e2e::WindowGeometry(xvfb, history, &h));
+    // Placed where it belongs (the window system may report the map first).
+    e2e::WaitUntil([&] {
+        return e2e::WindowGeometry(xvfb, main, &m) && e2e::WindowGeometry(xvfb, history, &h) &&
+               h.y == m.y + m.height;
+    });
     EXPECT_EQ(h.x, m.x);
     EXPECT_EQ(h.y, m.y + m.height);
     EXPECT_EQ(h.width, m.width);
     // Away from the button, so that the panel shows its text plainly.
     e2e::Xdotool(xvfb, {"mousemove", "700", "900"});
-    Pause(300);
     Screenshot("english-announced-with-history");
 
     // A second click hides it again.
     ASSERT_TRUE(e2e::Click(xvfb, main, 30, MainHeight - 10));
-    Pause(500);
-    EXPECT_FALSE(e2e::WindowExists(xvfb, HistoryTitleEnglish));
+    EXPECT_TRUE(e2e::WaitForWindowGone(xvfb, HistoryTitleEnglish));
 
     ExitFromMenu(xvfb, program, main);
     EXPECT_EQ(Value(home, "Config", "LangId"), QStringLiteral("Eng"));
@@ -178,7 +165,7 @@ TEST_F(E2eTest, AutomaticTimeSettingTogglesFromTheMenu)
         // The last item of Parameters.
         ASSERT_TRUE(OpenMenu(xvfb, main, ParametersMenu));
         ASSERT_TRUE(e2e::Key(xvfb, {"Up", "Return"}));
-        Pause(500);
+        e2e::WaitUntil([&] { return Value(home, "Config", "ClockSynchro") == QLatin1String(expected); });
         EXPECT_EQ(Value(home, "Config", "ClockSynchro"), QLatin1String(expected));
     }
     ExitFromMenu(xvfb, program, main);

@@ -35,9 +35,9 @@ std::vector<std::string> Numbers(const std::string &copy)
 bool FileMenuItem(const e2e::Xvfb &xvfb, const std::string &main, int n)
 {
     const size_t before = e2e::ProgramWindows(xvfb).size();
+    // Qt makes a menu the receiver of the keyboard before it is mapped.
     if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || !WaitForMoreWindows(xvfb, before))
         return false;
-    Pause(150);
     std::vector<std::string> keys(static_cast<size_t>(n), "Down");
     keys.push_back("Return");
     return e2e::Key(xvfb, keys);
@@ -57,7 +57,6 @@ TEST_F(E2eTest, AProjectOnTheCommandLineShowsItsRowsAndChartsAndIsSavedAgain)
     ASSERT_TRUE(program.Start(xvfb, home, {project}));
     const std::string main = e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 - chain$");
     ASSERT_FALSE(main.empty()) << program.Output();
-    Pause(800);
     // The first series selected: its five impacts, one of them rejected.
     Screenshot("opened", main);
 
@@ -69,12 +68,11 @@ TEST_F(E2eTest, AProjectOnTheCommandLineShowsItsRowsAndChartsAndIsSavedAgain)
 
     // The third series with its comment, then Save As with a typed name.
     ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down"}));
-    Pause(300);
     Screenshot("third-series", main);
     ASSERT_TRUE(FileMenuItem(xvfb, main, 3)); // Open, Save, Save as...
     const std::string dialog = e2e::WaitForWindow(xvfb, "^Save as\\.\\.\\.$");
     ASSERT_FALSE(dialog.empty()) << program.Output();
-    Pause(300);
+    ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
     Screenshot("save-as-dialog", dialog);
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+a"}));
     ASSERT_EQ(e2e::Xdotool(xvfb, {"type", "--delay", "20", "copy"}).exitCode, 0);
@@ -113,10 +111,9 @@ TEST_F(E2eTest, ADamagedProjectOnTheCommandLineIsRefusedWithItsName)
     // The warning carries the application's title, before the window opens.
     const std::string box = e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1$");
     ASSERT_FALSE(box.empty()) << program.Output();
-    Pause(300);
+    ASSERT_TRUE(e2e::WaitForFocus(xvfb, box));
     Screenshot("refused", box);
     ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
-    Pause(500);
     // The window opens with nothing loaded and no project named.
     const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish);
     ASSERT_FALSE(main.empty());

@@ -152,6 +152,7 @@ TEST_F(E2eTest, StoredPlacementIsKeptAndArgumentsAreNeverQtOptions)
     ASSERT_TRUE(program.Start(xvfb, home, {"-platform", "offscreen", "-style", "none"}));
     const std::string dialog = e2e::WaitForWindow(xvfb, "^Open file\\.\\.\\.$");
     ASSERT_FALSE(dialog.empty()) << program.Output();
+    ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
     ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
     const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish);
     ASSERT_FALSE(main.empty()) << program.Output();

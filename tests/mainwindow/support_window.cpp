@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace windowsupport {
 
@@ -24,6 +25,43 @@ void ProcessEvents(int ms)
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     } while (t.elapsed() < ms);
+}
+
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    // Wakes the wait below when nothing else happens, so that a condition
+    // set by another thread is seen soon.
+    QTimer tick;
+    tick.start(2);
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void Settle()
+{
+    // Posted events run in the order they were posted; a second round
+    // covers what the first one posted.
+    for (int round = 0; round < 2; ++round) {
+        bool ran = false;
+        QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+        if (!WaitUntil([&ran] { return ran; }))
+            ADD_FAILURE() << "the queued call never ran";
+    }
+}
+
+bool ShowExposed(QWidget *window)
+{
+    window->show();
+    const bool exposed =
+        WaitUntil([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    Settle();
+    return exposed;
 }
 
 QByteArray ReadBytes(const QString &path)

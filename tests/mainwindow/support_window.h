@@ -21,8 +21,22 @@
 
 namespace windowsupport {
 
-// Lets events run for about ms milliseconds.
+// Lets events run for about ms milliseconds. Not a synchronisation: wait
+// with WaitUntil or Settle instead.
 void ProcessEvents(int ms = 20);
+
+// Runs events until the condition holds; false when it still does not after
+// timeoutMs (a failure guard only, far above any normal wait).
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+
+// Runs every event posted so far, and what they post in turn up to a
+// queued call of its own: afterwards nothing that was pending is left. The
+// proof for a check that something did NOT happen.
+void Settle();
+
+// Shows a top-level window and waits until the window system has exposed
+// it and its layout has run.
+bool ShowExposed(QWidget *window);
 
 // What a message box showed.
 struct Message {

@@ -53,15 +53,14 @@ protected:
     {
         Start();
         form->resize(900, 650);
-        form->show();
-        ProcessEvents(50);
+        ASSERT_TRUE(ShowExposed(form.get()));
         auto store = velortest::NewStore();
         std::vector<std::uint16_t> slotList;
         for (size_t i = 0; i < records.size(); ++i)
             slotList.push_back(static_cast<std::uint16_t>(i));
         velortest::PlaceSeries(*store, slotList, records);
         OpenFromCommandLine(WriteProject(QStringLiteral("charts.velor"), *store));
-        ProcessEvents(50);
+        Settle();
     }
 };
 
@@ -111,24 +110,23 @@ TEST_F(ChartsWindow, TheMenuOpensOnlyWhenTheRightButtonComesUpWhereItWentDown)
 
     Mouse(QEvent::MouseButtonPress, Qt::RightButton, p);
     Mouse(QEvent::MouseButtonRelease, Qt::RightButton, p + QPoint(1, 0));
-    ProcessEvents(20);
+    Settle();
     EXPECT_FALSE(form->PopupMenuChart->isVisible());
 
     Mouse(QEvent::MouseButtonPress, Qt::LeftButton, p);
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
-    ProcessEvents(20);
+    Settle();
     EXPECT_FALSE(form->PopupMenuChart->isVisible());
 
     Mouse(QEvent::MouseButtonPress, Qt::RightButton, p);
     Mouse(QEvent::MouseButtonRelease, Qt::RightButton, p);
-    ProcessEvents(20);
-    EXPECT_TRUE(form->PopupMenuChart->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return form->PopupMenuChart->isVisible(); }));
     EXPECT_EQ(form->PopupMenuChart->pos(), form->Chart1->mapToGlobal(p) + QPoint(3, 3));
     form->PopupMenuChart->close();
     // A context-menu event alone (the keyboard's menu key) opens nothing.
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p, form->Chart1->mapToGlobal(p));
     QApplication::sendEvent(form->Chart1, &menuKey);
-    ProcessEvents(20);
+    Settle();
     EXPECT_FALSE(form->PopupMenuChart->isVisible());
 }
 
@@ -147,8 +145,7 @@ TEST_F(ChartsWindow, UndoingAZoomAfterARedrawGoesToTheNewSeries)
     form->SetTable1Row(3);
     Mouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(150, 60));
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(150, 60));
-    ProcessEvents(20);
-    EXPECT_FALSE(Chart().isZoomed());
+    EXPECT_TRUE(WaitUntil([&] { return !Chart().isZoomed(); }));
     EXPECT_EQ(Chart().leftAxis().range(), second);
     EXPECT_DOUBLE_EQ(Chart().bottomAxis().visibleRange().max, Chart().maxXValue());
 }

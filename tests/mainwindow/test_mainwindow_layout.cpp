@@ -10,6 +10,7 @@
 #include "common/TempHome.h"
 
 #include "mainwindow/Formmain.h"
+#include "support_window.h"
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
@@ -28,31 +29,24 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <numeric>
 
 namespace {
 
-void processEvents(int ms = 50)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using windowsupport::Settle;
+using windowsupport::WaitUntil;
 
-// Waits until the condition holds or ten seconds have passed: window-state
-// changes and the coalesced layout run on timers, which a loaded machine
-// may deliver late.
+// Waits until the condition holds: window-state changes and the coalesced
+// layout run on timers, which a loaded machine may deliver late. Then lets
+// what they posted run (a follow-up layout).
 template <typename Condition>
 bool processEventsUntil(Condition condition)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    processEvents(); // let any follow-up layout run
-    return condition();
+    const bool held = WaitUntil(condition);
+    Settle();
+    return held && condition();
 }
 
 class WiredWindow : public ::testing::Test {
@@ -68,12 +62,27 @@ protected:
         form->CreateStatusHistoryWindow();
     }
 
+    // The whole layout has run for the client area's present size: its
+    // status bar lies along the bottom edge, and is where the controls are.
+    bool LaidOut() const
+    {
+        const mainlayout::Rect bar{0, form->Client->height() - 20, form->Client->width(), 20};
+        return form->LastLayout.StatusBar == bar && form->StatusBar1->geometry() == QRect(0, bar.Top, bar.Width, 20);
+    }
+
+    // Shows the window and waits for the window system and the first layout.
+    void ShowLaidOut()
+    {
+        ASSERT_TRUE(windowsupport::ShowExposed(form.get()));
+        ASSERT_TRUE(processEventsUntil([&] { return LaidOut(); }));
+    }
+
     // Resizes the window so that its client area gets the given width, and
     // lets the layout run.
     void ResizeClient(int clientWidth, int windowHeight = 560)
     {
         form->resize(clientWidth + (form->width() - form->Client->width()), windowHeight);
-        processEvents();
+        processEventsUntil([&] { return form->Client->width() == clientWidth && LaidOut(); });
         ASSERT_EQ(form->Client->width(), clientWidth);
     }
 
@@ -125,8 +134,7 @@ void ExpectLayoutOf(TForm1 &form)
 TEST_F(WiredWindow, EveryResizeLaysTheClientAreaOut)
 {
     Start("Width=600\r\nHeight=450\r\nTable1Width=500000\r\n");
-    form->show();
-    processEvents();
+    ShowLaidOut();
     // The first layout gives table 1 its stored share.
     EXPECT_EQ(form->StringGrid1->width(), (form->Client->width() + 1) / 2);
     ExpectLayoutOf(*form);
@@ -144,7 +152,7 @@ TEST_F(WiredWindow, EveryResizeLaysTheClientAreaOut)
 TEST_F(WiredWindow, TheSplitterSetsTheShareAndTheRightPaneKeepsFortyPixels)
 {
     Start("Width=700\r\nHeight=500\r\n");
-    form->show();
+    ShowLaidOut();
     ResizeClient(1000);
 
     // Drag the splitter from its place to x = 300.
@@ -178,8 +186,7 @@ TEST_F(WiredWindow, TheSplitterSetsTheShareAndTheRightPaneKeepsFortyPixels)
 TEST_F(WiredWindow, MaximisingAndRestoringKeepTheShareOfTable1)
 {
     Start("Width=500\r\nHeight=400\r\nTable1Width=400000\r\n");
-    form->show();
-    processEvents();
+    ShowLaidOut();
     const float share = form->Table1WidthRatio;
     ASSERT_NEAR(share, 0.4f, 0.01f);
 
@@ -245,14 +252,14 @@ TEST_F(WiredWindow, StatusTextsReachThePanelsAndTheHistoryOnceItExists)
 TEST_F(WiredWindow, TheStatusButtonDocksTheHistoryWhichFollowsAndIsStoredAtExit)
 {
     Start("Left=10\r\nTop=0\r\nWidth=600\r\nHeight=300\r\nTable1Width=300000\r\n");
-    form->show();
-    processEvents();
+    ShowLaidOut();
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
     ASSERT_GT(screenHeight - form->frameGeometry().bottom(), form->frmStatus->height());
 
     form->StatusBar1->statusButton()->click();
-    processEvents();
-    ASSERT_TRUE(form->frmStatus->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return form->frmStatus->isVisible() && form->frmStatus->windowHandle()->isExposed();
+    }));
     EXPECT_EQ(form->frmStatus->Tag(), statusdock::DockBelow + statusdock::AlignNear + statusdock::AlignFar);
     const QRect main = form->frameGeometry();
     EXPECT_EQ(form->frmStatus->frameGeometry().top(), main.bottom() + 1);
@@ -260,13 +267,14 @@ TEST_F(WiredWindow, TheStatusButtonDocksTheHistoryWhichFollowsAndIsStoredAtExit)
     EXPECT_EQ(form->frmStatus->frameGeometry().width(), main.width());
 
     // Docked, it moves with the main window.
-    form->move(form->pos() + QPoint(30, 20));
-    processEvents();
+    const QPoint moved = form->pos() + QPoint(30, 20);
+    form->move(moved);
+    processEventsUntil([&] { return form->pos() == moved; });
     EXPECT_EQ(form->frmStatus->frameGeometry().topLeft(), form->frameGeometry().bottomLeft() + QPoint(0, 1));
 
     // Its height and table 1's share are stored at exit.
     form->frmStatus->resize(form->frmStatus->width(), 222);
-    processEvents();
+    processEventsUntil([&] { return form->frmStatus->height() == 222; });
     ResizeClient(1000, 300);
     form->Splitter1Moved(300);
     form->FormClose(form.get());
@@ -280,8 +288,7 @@ TEST_F(WiredWindow, TheStatusButtonDocksTheHistoryWhichFollowsAndIsStoredAtExit)
 TEST_F(WiredWindow, TheSecondClickHidesAndUndocksTheHistory)
 {
     Start("Width=600\r\nHeight=300\r\n");
-    form->show();
-    processEvents();
+    ShowLaidOut();
     form->sbStatusClick(nullptr);
     ASSERT_TRUE(form->frmStatus->isVisible());
     ASSERT_NE(form->frmStatus->Tag(), 0);

@@ -3,18 +3,20 @@
 #include "common/QtTestApplication.h"
 
 #include "mainwindow/Status.h"
+#include "support_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
 
 using namespace statusdock;
+using windowsupport::Settle;
+using windowsupport::WaitUntil;
 
 namespace {
 
@@ -154,8 +156,7 @@ protected:
     {
         main = std::make_unique<MainStub>();
         main->setGeometry(200, 200, 400, 300);
-        main->show();
-        QApplication::processEvents();
+        ASSERT_TRUE(windowsupport::ShowExposed(main.get()));
         // Owned by the main window, as in the program.
         status = new TfrmStatus(main.get(), 150, QStringLiteral("History"));
         main->history = status;
@@ -167,25 +168,23 @@ protected:
     // the user had dragged it there.
     void showAt(QPoint pos)
     {
-        status->show();
-        QApplication::processEvents();
+        ASSERT_TRUE(windowsupport::ShowExposed(status));
         status->move(pos);
-        QApplication::processEvents();
+        ASSERT_TRUE(WaitUntil([&] { return status->pos() == pos; }));
+        Settle();
     }
 
-    // Waits until pred holds; returns the milliseconds it took, or -1.
-    template <class Pred>
-    qint64 waitFor(Pred pred, int limitMs)
+    // Runs events until the placement timer has gone off `times` more
+    // times and its handler has run (connected first, it runs first).
+    bool timerWentOff(int times)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < limitMs) {
-            if (pred())
-                return t.elapsed();
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        return pred() ? t.elapsed() : -1;
+        int count = 0;
+        const QMetaObject::Connection c =
+            QObject::connect(status->TimerSaveFormParam, &QTimer::timeout, [&count] { ++count; });
+        const bool done = WaitUntil([&] { return count >= times; });
+        QObject::disconnect(c);
+        Settle();
+        return done;
     }
 
     std::unique_ptr<MainStub> main;
@@ -227,12 +226,11 @@ TEST_F(StatusWindow, SnapsOneSecondAfterBeingLeftNearAnEdge)
     status->move(m.left() + 30, m.top() - s0.height() - 9);
     QElapsedTimer sinceLeft;
     sinceLeft.start();
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(status->Tag(), DockAbove);
 
-    const qint64 tookMs = waitFor(
-        [&] { return status->frameGeometry().bottom() + 1 == mainFrame().top(); }, 10000);
-    ASSERT_GE(tookMs, 0) << "never snapped";
+    ASSERT_TRUE(WaitUntil([&] { return status->frameGeometry().bottom() + 1 == mainFrame().top(); }))
+        << "never snapped";
     EXPECT_GE(sinceLeft.elapsed(), 900);
     EXPECT_EQ(status->frameGeometry().left(), m.left() + 30);  // no edge taken
     EXPECT_FALSE(status->TimerSaveFormParam->isActive());
@@ -244,11 +242,13 @@ TEST_F(StatusWindow, TenPixelsAwayDoesNotSnap)
     showAt(QPoint(m.left() + 30, 0));
     const QRect s0 = status->frameGeometry();
     status->move(m.left() + 30, m.top() - s0.height() - 10);
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(status->Tag(), NotDocked);
     const QRect before = status->frameGeometry();
-    waitFor([] { return false; }, 1500);
+    // The move restarted the timer: its next time is the one that counts.
+    ASSERT_TRUE(timerWentOff(1));
     EXPECT_EQ(status->frameGeometry(), before);
+    EXPECT_EQ(status->Tag(), NotDocked);
 }
 
 TEST_F(StatusWindow, DockedRightWithBothEdgesTakesTopAndHeight)
@@ -256,11 +256,11 @@ TEST_F(StatusWindow, DockedRightWithBothEdgesTakesTopAndHeight)
     const QRect m = mainFrame();
     showAt(QPoint(m.right() + 1 + 5, m.top() + 3));
     status->resize(status->width(), m.height() - 8);  // user resize; bottoms 5 apart
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(status->Tag(), DockRight + AlignNear + AlignFar);
 
     status->TimerSaveFormParamTimer();  // what the timer does after a second
-    QApplication::processEvents();
+    Settle();
     const QRect s = status->frameGeometry();
     EXPECT_EQ(s.left(), m.right() + 1);
     EXPECT_EQ(s.top(), m.top());
@@ -272,7 +272,7 @@ TEST_F(StatusWindow, ButtonDocksBelowAtTheMainWidthAndHidesAgain)
 {
     const int screenHeight = 2000;
     status->sbStatusClick(mainFrame(), screenHeight);
-    QApplication::processEvents();
+    Settle();
     ASSERT_TRUE(status->isVisible());
     EXPECT_EQ(status->Tag(), DockBelow + AlignNear + AlignFar);
     const QRect m = mainFrame();
@@ -290,12 +290,12 @@ TEST_F(StatusWindow, ButtonDocksBelowAtTheMainWidthAndHidesAgain)
 TEST_F(StatusWindow, ButtonWithoutRoomLeavesItWhereItWas)
 {
     main->move(300, 40);
-    QApplication::processEvents();
+    Settle();
     status->move(20, 30);
     // Less than the window's height above the main window and a screen that
     // ends at its bottom: no room below or above.
     status->sbStatusClick(mainFrame(), mainFrame().bottom() + 1);
-    QApplication::processEvents();
+    Settle();
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->frameGeometry().topLeft(), QPoint(20, 30));
 }
@@ -303,16 +303,16 @@ TEST_F(StatusWindow, ButtonWithoutRoomLeavesItWhereItWas)
 TEST_F(StatusWindow, DockedWindowFollowsTheMainWindowStepByStep)
 {
     status->sbStatusClick(mainFrame(), 2000);
-    QApplication::processEvents();
+    Settle();
     const int tag = status->Tag();
     ASSERT_EQ(tag, DockBelow + AlignNear + AlignFar);
 
     // Several steps of a drag, some without events processed in between.
     main->move(main->pos() + QPoint(30, 20));
     main->move(main->pos() + QPoint(-5, 40));
-    QApplication::processEvents();
+    Settle();
     main->move(main->pos() + QPoint(17, -3));
-    QApplication::processEvents();
+    Settle();
 
     const QRect m = mainFrame();
     const QRect s = status->frameGeometry();
@@ -324,16 +324,16 @@ TEST_F(StatusWindow, DockedWindowFollowsTheMainWindowStepByStep)
 TEST_F(StatusWindow, MovedAwayItIsUndockedAndNoLongerFollows)
 {
     status->sbStatusClick(mainFrame(), 2000);
-    QApplication::processEvents();
+    Settle();
     ASSERT_NE(status->Tag(), NotDocked);
 
     status->move(status->pos() + QPoint(0, 10));  // the user drags it 10 down
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(status->Tag(), NotDocked);
 
     const QPoint before = status->frameGeometry().topLeft();
     main->move(main->pos() + QPoint(40, 0));
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(status->frameGeometry().topLeft(), before);
 }
 
@@ -345,14 +345,14 @@ TEST_F(StatusWindow, MainWindowMovedNearAnUndockedWindowDocksIt)
     ASSERT_EQ(status->Tag(), NotDocked);
 
     main->move(main->pos() + QPoint(25, 0));  // now 5 pixels apart
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(status->Tag(), DockRight);
 }
 
 TEST_F(StatusWindow, GoneMainWindowMakesPlacingDoNothing)
 {
     status->sbStatusClick(mainFrame(), 2000);
-    QApplication::processEvents();
+    Settle();
     TfrmStatus *orphan = new TfrmStatus(nullptr, 150, QStringLiteral("History"));
     orphan->setTag(DockBelow);
     orphan->TimerSaveFormParamTimer();

@@ -98,12 +98,13 @@ TEST_F(TablesWindow, TheGridsAreStringGridsWithTheirFontsAndHeaders)
 
     // Scrolled far down, the two header rows stay at the top.
     form->resize(800, 500);
-    form->show();
+    ASSERT_TRUE(ShowExposed(form.get()));
     OpenFromCommandLine(WriteProject(QStringLiteral("many.velor"), *ManySeries(60)));
-    ProcessEvents(50);
+    ASSERT_TRUE(WaitUntil([&] { return T1().visibleRowCount() > 0; }));
+    Settle();
     T1().setRow(50);
-    ProcessEvents(50);
-    EXPECT_GT(T1().topRow(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return T1().topRow() > 2; }));
+    Settle();
     EXPECT_EQ(form->StringGrid1->cellRect(0, 0).top(), 0);
     EXPECT_EQ(form->StringGrid1->cellRect(0, 1).top(), 19);
     EXPECT_TRUE(form->StringGrid1->cellRect(0, 2).isEmpty());
@@ -169,9 +170,10 @@ TEST_F(TablesWindow, AUnitOrBandSwitchKeepsTheRowAndWritesThePendingCommentFirst
 {
     Start();
     form->resize(800, 500);
-    form->show();
+    ASSERT_TRUE(ShowExposed(form.get()));
     OpenFromCommandLine(WriteProject(QStringLiteral("many.velor"), *ManySeries(60)));
-    ProcessEvents(50);
+    ASSERT_TRUE(WaitUntil([&] { return T1().visibleRowCount() > 0; }));
+    Settle();
     T1().setTopRow(20);
     T1().setRow(25);
     ASSERT_EQ(T1().topRow(), 20);
@@ -263,9 +265,9 @@ TEST_F(TablesWindow, TheShortcutsRunFromTheWindowsControls)
     Start();
     const QString project = WriteProject(QStringLiteral("keys.velor"), *TwoSeries());
     OpenFromCommandLine(project);
-    form->show();
+    ASSERT_TRUE(ShowExposed(form.get()));
     form->activateWindow();
-    ProcessEvents(50);
+    ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }));
     QList<QUrl> helped;
     SetHelpOpener([&](const QUrl &url) { helped << url; });
     Answerer answers;
