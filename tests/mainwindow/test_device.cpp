@@ -17,6 +17,7 @@
 #include "common/TempHome.h"
 #include "device/DeviceState.h"
 #include "device/SimControl.h"
+#include "support_device.h"
 #include "device/Usbthread.h"
 #include "device/UsbTextTable.h"
 #include "mainwindow/Messages.h"
@@ -30,7 +31,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -39,8 +39,6 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <functional>
@@ -60,44 +58,9 @@ QString UsbText(int entry) { return device::usbText(entry); }
 // "Data readed (n)".
 QString DataReaded(int n) { return UsbText(device::TxtDataReaded) + QStringLiteral(" (%1)").arg(n); }
 
-// The application, and the simulated instrument in place of libusb: loaded
-// from the build tree before anything asks for the library by its soname,
-// so that the program's own load finds it already there.
-class DeviceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_mainwindow_device";
-        static char *argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-        app_->setQuitOnLastWindowClosed(false);
-        const QString simulator =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/lib/libusb-0.1.so.4"));
-        simulatorHandle = dlopen(QFile::encodeName(simulator).constData(), RTLD_NOW | RTLD_GLOBAL);
-        if (!simulatorHandle)
-            simulatorError = dlerror();
-    }
-
-    static inline void *simulatorHandle = nullptr;
-    static inline std::string simulatorError;
-
-private:
-    QApplication *app_ = nullptr;
-};
-const auto *const deviceEnvironment = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
-
-bool PumpUntil(const std::function<bool()> &done, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using devicewindow::PumpUntil;
+using devicewindow::SimulatedInstrumentApplication;
+const auto *const deviceEnvironment = ::testing::AddGlobalTestEnvironment(new SimulatedInstrumentApplication);
 
 QByteArray ArchiveBytes()
 {
@@ -148,7 +111,7 @@ class DeviceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(DeviceEnvironment::simulatorHandle) << DeviceEnvironment::simulatorError;
+        ASSERT_TRUE(SimulatedInstrumentApplication::simulatorHandle) << SimulatedInstrumentApplication::simulatorError;
         ASSERT_TRUE(sim.load()) << sim.error().toStdString();
         ASSERT_TRUE(sim.path().contains(QLatin1String("/sim/lib/"))) << sim.path().toStdString();
         // A previous close in this process may have asked the event loop to
