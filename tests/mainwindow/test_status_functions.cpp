@@ -5,6 +5,7 @@
 #include "mainwindow/Status.h"
 #include "mainwindow/StatusFunctions.h"
 #include "platform/widgets/StatusBar.h"
+#include "support_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,8 +107,7 @@ TEST_F(StatusCalls, HistoryAndErrorCallsDoNotRunPendingEvents)
     const QStringList lines = historyLines();
     ASSERT_EQ(lines.size(), 1);  // the error text gets no history line
     EXPECT_EQ(textOf(lines[0]), QStringLiteral("Time synchronized"));
-    QApplication::processEvents();
-    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(windowsupport::WaitUntil([&] { return ran == 1; }));
 }
 
 TEST_F(StatusCalls, NestedStatusCallsKeepTheirOrder)
@@ -172,8 +172,8 @@ TEST_F(StatusCalls, ErrorFromAnotherThreadIsShownByTheWindowThread)
     EXPECT_EQ(bar->panelText(0), QString());
     EXPECT_TRUE(bar->progressBar()->isVisibleTo(bar));
 
-    QApplication::processEvents();
-    EXPECT_EQ(bar->panelText(0), QStringLiteral("Check Connection"));
+    EXPECT_TRUE(windowsupport::WaitUntil([&] { return bar->panelText(0) == QStringLiteral("Check Connection"); }));
+    windowsupport::Settle();
     EXPECT_FALSE(bar->progressBar()->isVisibleTo(bar));
     EXPECT_TRUE(historyLines().isEmpty());
 }
