@@ -201,8 +201,17 @@ TEST_F(LanguageE2e, AboutBoxInBothLanguagesPlainAndDark)
         // The main window in the look: the radio buttons of the tool bar.
         Screenshot(std::string(look.shot) + "-main", main);
         const std::string about = std::string(look.langId) == "Rus" ? "^О программе\\.\\.\\.$" : "^About\\.\\.\\.$";
-        ASSERT_TRUE(MenuItem(xvfb, main, HelpMenu, {"Up"})); // the last item
-        const std::string box = e2e::WaitForWindow(xvfb, about);
+        // Help > About... (the last item). On a loaded machine a key can
+        // reach the window before the menu holds the keyboard: then the menus
+        // are closed and the way is taken again.
+        std::string box;
+        for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+            if (attempt > 0) {
+                ASSERT_TRUE(e2e::Key(xvfb, {"Escape", "Escape"}));
+            }
+            ASSERT_TRUE(MenuItem(xvfb, main, HelpMenu, {"Up"}));
+            box = e2e::WaitForWindow(xvfb, about, 15000);
+        }
         ASSERT_FALSE(box.empty()) << program.Output();
         Pause(500);
         Screenshot(look.shot, box);
