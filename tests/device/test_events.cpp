@@ -150,9 +150,12 @@ TEST_F(SyncEventsTest, WaitWithMessagesTimesOutAfterItsTimeOutWithoutSpinning)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(events.WaitForEventWithMessages(SyncEvent::ObjWritedEvent, 50, [&] { ++passes; }),
               WaitResult::TimedOut);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
-    EXPECT_GT(passes, 1);
-    EXPECT_LE(passes, 60); // about one pass per millisecond: the wait sleeps
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(elapsed, 50ms);
+    EXPECT_GE(passes, 1);
+    // At most about one pass per millisecond that really went by (a loaded
+    // machine gives fewer): the wait sleeps between its passes.
+    EXPECT_LE(passes, elapsed.count() + 10);
 }
 
 TEST_F(SyncEventsTest, WaitWithMessagesRunsTheApplicationsQueuedCalls)

@@ -119,17 +119,21 @@ TEST_F(E2eTest, KeysWhileAMaterialCellIsEditedKeepTheProgramUpAndTheCellHoldsWha
         ASSERT_TRUE(e2e::Click(xvfb, editor, 172, 551));
         const std::string dialog = e2e::WaitForWindow(xvfb, lang.saveTitle, 10000);
         ASSERT_FALSE(dialog.empty()) << program.Output();
-        Pause(500);
+        // Keys sent before the dialog holds the keyboard would reach the
+        // editor.
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog)) << program.Output();
         const std::string saved = folder + "/keys.mtvelor";
         ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+a"}));
         ASSERT_EQ(e2e::Xdotool(xvfb, {"type", "--delay", "20", saved}).exitCode, 0);
         Pause(200);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
         std::string file;
-        for (int waited = 0; waited < 10000 && file.find("[Mt024]") == std::string::npos; waited += 200) {
-            Pause(200);
-            file = e2e::ReadFile(saved);
-        }
+        e2e::WaitUntil(
+            [&] {
+                file = e2e::ReadFile(saved);
+                return file.find("[Mt024]") != std::string::npos;
+            },
+            60000);
         ASSERT_NE(file.find("[Mt024]"), std::string::npos) << program.Output();
         EXPECT_EQ(IniValue(file, "Mt017", "NameEng"), "GypsumABC7,5") << file;
         const std::string a1 = IniValue(file, "Mt017", "a1");

@@ -283,7 +283,7 @@ TEST_F(ProjectWindow, APendingCommentLandsUnderTheSeriesItWasTypedFor)
     TypeComment(QStringLiteral("by the timer"));
     form->TimerWriteComment->setInterval(10);
     form->TimerWriteComment->start();
-    ProcessEvents(100);
+    EXPECT_TRUE(WaitUntil([&] { return !form->TimerWriteComment->isActive(); }));
     EXPECT_EQ(form->GetComment(0), QStringLiteral("by the timer"));
 }
 

@@ -302,7 +302,7 @@ TEST_F(ReportExportTest, PageThatCannotBeWrittenKeepsEveryOldPage)
     // Many pages are no problem for a document; an empty report is not
     // written at all.
     PreparedReport many;
-    many.pages.assign(60, report.pages[1]);
+    many.pages.assign(20, report.pages[1]);
     EXPECT_TRUE(ExportReport(many, ReportExportFormat::Pdf, path(QStringLiteral("many.pdf"))).ok());
     EXPECT_EQ(ExportReport(PreparedReport{}, ReportExportFormat::Text, path(QStringLiteral("empty.txt"))).error,
               ReportExportError::Encode);

@@ -65,15 +65,24 @@ protected:
     {
         EditorContext c = context();
         c.device = worker.get();
+        // The editors' time-out never passes by itself: a loaded machine
+        // must not turn a slow transfer into a failed one. Tests of the
+        // time-out give a clock that jumps.
+        c.clockMs = [this] { return fakeNow; };
         return c;
     }
     // A clock for the editors' time-out that stands still until jump()
     // holds, then leaps past any limit.
+    // The look that first finds jump() true still gives the time of before,
+    // every later look a time past the limit: so the wait's own start, taken
+    // however late the worker lets it be, always lies before the leap.
     std::function<qint64()> clockJumpingWhen(std::function<bool()> jump)
     {
         return [this, jump] {
-            if (!jumped && jump())
+            if (armed)
                 jumped = true;
+            else if (jump())
+                armed = true;
             return jumped ? fakeNow + 60000 : fakeNow;
         };
     }
@@ -123,6 +132,7 @@ protected:
     std::unique_ptr<device::USBThread> worker;
     std::chrono::milliseconds writePause{10};
     qint64 fakeNow = 0;
+    bool armed = false;
     bool jumped = false;
 };
 
@@ -133,7 +143,9 @@ class SlowTransfer : public Transfer
 protected:
     void SetUp() override
     {
-        writePause = std::chrono::milliseconds(100);
+        // 25 rows: a write of several seconds, so that a loaded machine
+        // still meets it running when the time-out is taken.
+        writePause = std::chrono::milliseconds(300);
         Transfer::SetUp();
     }
 };
@@ -270,7 +282,12 @@ TEST_F(SlowTransfer, AfterTheTimeOutTheRequestsAreDroppedAndTheDeviceButtonsWait
 {
     EditorContext c = workerContext();
     c.firstReadDelayMs = 60000;
-    c.clockMs = clockJumpingWhen([this] { return state().LinkState == device::LinkWriteMaterials; });
+    // The limit passes once the write has begun (the first row reached the
+    // instrument, or the worker is seen writing), whatever the editor's
+    // looks at the clock saw of it.
+    c.clockMs = clockJumpingWhen([this] {
+        return state().LinkState == device::LinkWriteMaterials || sim.stat("material_writes") >= 1;
+    });
     TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
     w->ButtonDefaultClick();
 
