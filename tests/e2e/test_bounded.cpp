@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace e2ewindow;
 
 namespace {
@@ -36,9 +39,14 @@ TEST_F(E2eTest, APipeOnTheCommandLineIsRefusedAtOnce)
         // A program that waited on the pipe would show no box.
         const std::string box = e2e::WaitForWindow(xvfb, c.boxTitle);
         ASSERT_FALSE(box.empty()) << program.Output();
-        Pause(300);
+        // The box holds the keyboard before its OK is pressed.
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, box)) << program.Output();
         Screenshot(c.shot, box);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
+        ASSERT_TRUE(e2e::WaitUntil([&] {
+            const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
+            return std::find(now.begin(), now.end(), box) == now.end();
+        })) << program.Output();
         const std::string main = e2e::WaitForWindow(xvfb, c.mainTitle);
         ASSERT_FALSE(main.empty()) << program.Output();
         ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
