@@ -1,5 +1,7 @@
 #include "device/Usbthread.h"
 
+#include "platform/ThreadExit.h"
+
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
@@ -34,6 +36,11 @@ USBThread::~USBThread()
 {
     requestStop();
     wait();
+    // wait() returns when run() is over; the thread's own clean-up (Qt's
+    // data of the thread, released by its thread-local destructor) still
+    // follows. It ends before the owner goes on, so that a process ending
+    // right after never cuts it short.
+    platform::WaitForThreadExit(m_threadId.load(), 2000);
 }
 
 bool USBThread::requestArchiveRead()
@@ -115,6 +122,7 @@ void USBThread::pause(std::chrono::milliseconds duration)
 
 void USBThread::run()
 {
+    m_threadId = platform::CurrentThreadId();
     // The worker's own references: whatever happens to this object's owner
     // at shutdown, nothing the worker uses goes away under it.
     const std::shared_ptr<SyncEvents> events = m_events;

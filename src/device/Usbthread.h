@@ -194,6 +194,8 @@ private:
     const std::shared_ptr<SyncEvents> m_events;
     const std::shared_ptr<DeviceState> m_state;
     std::shared_ptr<LibUsbWrapper> m_usb;
+    // The kernel's id of the worker while it runs (0 before).
+    std::atomic<long> m_threadId{0};
     const std::function<bool()> m_autoClockSync;
     const std::function<QDateTime()> m_localTime;
     const Timing m_timing;
