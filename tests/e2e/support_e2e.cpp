@@ -412,6 +412,32 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+std::string WaitForNewWindow(const Xvfb &xvfb, const std::vector<std::string> &before, int timeoutMs)
+{
+    std::string found;
+    WaitUntil(
+        [&] {
+            for (const std::string &w : ProgramWindows(xvfb))
+                if (std::find(before.begin(), before.end(), w) == before.end()) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool WaitForWindowIdGone(const Xvfb &xvfb, const std::string &window, int timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            const std::vector<std::string> now = ProgramWindows(xvfb);
+            return std::find(now.begin(), now.end(), window) == now.end();
+        },
+        timeoutMs);
+}
+
 bool WaitForWindowCount(const Xvfb &xvfb, size_t count, int timeoutMs)
 {
     return WaitUntil([&] { return ProgramWindows(xvfb).size() == count; }, timeoutMs);

@@ -141,6 +141,11 @@ bool WindowGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geome
 // clipboard) until it holds; false when it still does not after timeoutMs.
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
 // Waits until the program shows exactly `count` windows (menus included).
+// A window of the program that was not among `before`, waited for; empty
+// when none came.
+std::string WaitForNewWindow(const Xvfb &xvfb, const std::vector<std::string> &before, int timeoutMs = 30000);
+// Waits until the window with this id is gone.
+bool WaitForWindowIdGone(const Xvfb &xvfb, const std::string &window, int timeoutMs = 20000);
 bool WaitForWindowCount(const Xvfb &xvfb, size_t count, int timeoutMs = 20000);
 // Waits until no visible window's title matches any more.
 bool WaitForWindowGone(const Xvfb &xvfb, const std::string &titleRegex, int timeoutMs = 20000);

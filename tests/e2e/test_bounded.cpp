@@ -7,8 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <vector>
 
 using namespace e2ewindow;
 
@@ -43,10 +41,7 @@ TEST_F(E2eTest, APipeOnTheCommandLineIsRefusedAtOnce)
         ASSERT_TRUE(e2e::WaitForFocus(xvfb, box)) << program.Output();
         Screenshot(c.shot, box);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
-        ASSERT_TRUE(e2e::WaitUntil([&] {
-            const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
-            return std::find(now.begin(), now.end(), box) == now.end();
-        })) << program.Output();
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, box)) << program.Output();
         const std::string main = e2e::WaitForWindow(xvfb, c.mainTitle);
         ASSERT_FALSE(main.empty()) << program.Output();
         ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));

@@ -28,37 +28,12 @@ bool WriteSettingsWith(const std::string &home, const std::string &langId, const
                                               skin + "\r\n");
 }
 
-// A window of the program that was not there before, waited for.
-std::string NewWindow(const e2e::Xvfb &xvfb, const std::vector<std::string> &before, int timeoutMs = 20000)
-{
-    const std::set<std::string> known(before.begin(), before.end());
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        for (const std::string &w : e2e::ProgramWindows(xvfb))
-            if (!known.count(w))
-                return w;
-        Pause(50);
-    }
-    return std::string();
-}
-
-// Waits until the window is gone.
-bool WaitGone(const e2e::Xvfb &xvfb, const std::string &window, int timeoutMs = 10000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
-        if (std::find(now.begin(), now.end(), window) == now.end())
-            return true;
-        Pause(50);
-    }
-    return false;
-}
-
 // Sends keys, then waits for a program window that was not shown before
 // (the menu they open).
 bool KeysOpeningAWindow(const e2e::Xvfb &xvfb, const std::vector<std::string> &keys)
 {
     const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-    return e2e::Key(xvfb, keys) && !NewWindow(xvfb, before, 10000).empty();
+    return e2e::Key(xvfb, keys) && !e2e::WaitForNewWindow(xvfb, before, 10000).empty();
 }
 
 // Opens the File menu, walks `right` menus to the right (to the left when
@@ -69,7 +44,7 @@ bool MenuItem(const e2e::Xvfb &xvfb, const std::string &main, int right, const s
               const std::vector<std::string> &submenuKeys = {})
 {
     const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-    if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || NewWindow(xvfb, before, 10000).empty())
+    if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || e2e::WaitForNewWindow(xvfb, before, 10000).empty())
         return false;
     for (int i = 0; i < std::abs(right); ++i)
         if (!KeysOpeningAWindow(xvfb, {right > 0 ? "Right" : "Left"}))
@@ -103,7 +78,7 @@ protected:
         Pause(500); // drawn
         Screenshot(shot, dialog);
         ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
-        ASSERT_TRUE(WaitGone(xvfb, dialog));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, dialog));
     }
 
     // Two rows of table 1 selected, then File > Print Report: the question
@@ -115,15 +90,15 @@ protected:
         ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+Home", "shift+Down"}));
         std::vector<std::string> before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(MenuItem(xvfb, main, 0, {"Down", "Down", "Down", "Down"})); // Open, Save, Save as, Print
-        const std::string question = NewWindow(xvfb, before);
+        const std::string question = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(question.empty()) << "no report question";
         Pause(500);
         Screenshot("yes-no-" + language, question);
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"})); // Yes: the selected block
-        ASSERT_TRUE(WaitGone(xvfb, question));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, question));
 
-        const std::string preview = NewWindow(xvfb, before);
+        const std::string preview = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(preview.empty()) << "no report preview";
         Pause(800);
         Screenshot("preview-" + language, preview);
@@ -132,18 +107,18 @@ protected:
         // so it is clicked where it lies.
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
-        const std::string menu = NewWindow(xvfb, before);
+        const std::string menu = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(menu.empty()) << "no export menu";
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
-        const std::string dialog = NewWindow(xvfb, before);
+        const std::string dialog = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(dialog.empty()) << "no export dialog";
         Pause(500);
         Screenshot("export-dialog-" + language, dialog);
         ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
-        ASSERT_TRUE(WaitGone(xvfb, dialog));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, dialog));
         ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
-        ASSERT_TRUE(WaitGone(xvfb, preview));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, preview));
     }
 
     static constexpr int ExportButtonX = 70;
@@ -216,7 +191,7 @@ TEST_F(LanguageE2e, AboutBoxInBothLanguagesPlainAndDark)
         Pause(500);
         Screenshot(look.shot, box);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
-        ASSERT_TRUE(WaitGone(xvfb, box));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, box));
         ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
         EXPECT_EQ(program.WaitExit(), 0) << program.Output();
     }

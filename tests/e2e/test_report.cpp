@@ -52,30 +52,6 @@ std::unique_ptr<archive::ArchiveStore> Store120()
     return store;
 }
 
-// A window of the program that was not there before, waited for.
-std::string NewWindow(const e2e::Xvfb &xvfb, const std::vector<std::string> &before, int timeoutMs = 30000)
-{
-    const std::set<std::string> known(before.begin(), before.end());
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        for (const std::string &w : e2e::ProgramWindows(xvfb))
-            if (!known.count(w))
-                return w;
-        Pause(50);
-    }
-    return std::string();
-}
-
-bool WaitGone(const e2e::Xvfb &xvfb, const std::string &window, int timeoutMs = 20000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
-        if (std::find(now.begin(), now.end(), window) == now.end())
-            return true;
-        Pause(50);
-    }
-    return false;
-}
-
 // The width and height of a BMP file (0 x 0 when it is none).
 std::pair<int, int> BmpSize(const std::string &path)
 {
@@ -138,7 +114,7 @@ protected:
         ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Down", "Down", "Return"}));
         std::string preview;
         for (int tries = 0; tries < 3 && preview.empty(); ++tries) {
-            preview = NewWindow(xvfb, before);
+            preview = e2e::WaitForNewWindow(xvfb, before);
             // The menu itself may be the first new window: wait until it has gone.
             if (!preview.empty()) {
                 e2e::Geometry pg;
@@ -155,16 +131,16 @@ protected:
         // Export > BMP: Qt's save dialog, beside the project, with its name.
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
-        const std::string menu = NewWindow(xvfb, before);
+        const std::string menu = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(menu.empty()) << "no export menu";
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
-        const std::string dialog = NewWindow(xvfb, before);
+        const std::string dialog = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(dialog.empty()) << "no export dialog";
         Pause(800);
         Screenshot("export-dialog-" + language, dialog);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"})); // the proposed name in the proposed folder
-        ASSERT_TRUE(WaitGone(xvfb, dialog));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, dialog));
 
         // One numbered picture per page, each one whole page.
         for (int waited = 0; waited < 60000 && !e2e::FileExists(PageFile(folder, 3)); waited += 100)
@@ -185,7 +161,7 @@ protected:
         }
 
         ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
-        ASSERT_TRUE(WaitGone(xvfb, preview));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, preview));
         ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
         EXPECT_EQ(program.WaitExit(), 0) << program.Output();
         // The export's folder is where the next file dialog starts.
