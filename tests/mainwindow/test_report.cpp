@@ -124,7 +124,7 @@ bool hasText(const PreparedPage &page, const QString &text)
 
 QByteArray shippedResource(const char *name)
 {
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../resources/language/")) +
+    QFile f(QStringLiteral(VELOR_SOURCE_DIR "/resources/language/") +
             QLatin1String(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -22,7 +22,7 @@ namespace {
 
 QString shippedResource(const char *name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../resources/language/")) +
+    return QStringLiteral(VELOR_SOURCE_DIR "/resources/language/") +
            QLatin1String(name);
 }
 
