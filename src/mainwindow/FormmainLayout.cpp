@@ -11,6 +11,7 @@
 #include "platform/widgets/ChartWidget.h"
 #include "platform/widgets/StatusBar.h"
 #include "platform/widgets/StringGridView.h"
+#include "platform/widgets/TextBox.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -113,7 +113,7 @@ void TForm1::CreateClientControls()
     PanelImpactDT = control<QLabel>(Client, "PanelImpactDT");
     HistogramChart = control<platform::ChartWidget>(Client, "HistogramChart");
     StringGridCoef = control<platform::StringGridView>(Client, "StringGridCoef");
-    MemoComment = control<QPlainTextEdit>(Client, "MemoComment");
+    MemoComment = control<platform::TextBox>(Client, "MemoComment");
     Chart1 = control<platform::ChartWidget>(Client, "Chart1");
 
     StatusBar1 = new platform::StatusBar(Client);

@@ -1,9 +1,10 @@
 #include "mainwindow/Status.h"
 
+#include "platform/widgets/TextBox.h"
+
 #include <QGuiApplication>
 #include <QMargins>
 #include <QMoveEvent>
-#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -132,7 +133,7 @@ TfrmStatus::TfrmStatus(QWidget *mainWindow, int storedHeight, const QString &cap
 {
     setWindowTitle(caption);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new platform::TextBox(this);
     // An editable memo of plain text; the history is never trimmed, and
     // keeping an undo record of every appended line would double it.
     Memo1->setUndoRedoEnabled(false);

@@ -47,10 +47,12 @@ inline std::string SettingsPath(const std::string &home)
     return home + "/Tavrolix/VELOR41TFT/VELOR41TFT.ini";
 }
 
-inline bool WriteSettings(const std::string &home)
+// langId: "Eng" or "Rus".
+inline bool WriteSettings(const std::string &home, const std::string &langId = "Eng")
 {
     return e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT") &&
-           e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=Eng\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
+           e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + langId +
+                                                  "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
                                                   std::to_string(MainWidth) + "\r\nHeight=" +
                                                   std::to_string(MainHeight) + "\r\nTable1Width=400000\r\n");
 }
