@@ -15,6 +15,9 @@
 // notices, an instrument plugged in after the start is found this way) and
 // waits for it with the window's events going. Each command is marked
 // before such a wait, so that a second trigger of it meanwhile is refused.
+// A command that the worker finds the instrument it opens cannot take (an
+// older one swapped in with no device notice) is refused there, and named
+// here with the command's own "not supported" text.
 
 #include "mainwindow/Formmain.h"
 
@@ -47,10 +50,10 @@ namespace {
 // UI texts of the device commands.
 constexpr int TextReadingData = 81;          // "Reading data from the device"
 constexpr int TextNotConnected = 104;        // "The device is not connected"
-constexpr int TextMaterialsUnsupported = 105; // "Editing of material parameters is not supported by the device"
-constexpr int TextObjectsUnsupported = 106;  // "Editing the names of objects is not supported by the device"
-constexpr int TextScreenshotUnsupported = 107; // "Reading screenshots is not supported by the device"
-constexpr int TextClockUnsupported = 108;    // "Time synchronization is not supported by the device"
+constexpr int TextMaterialsUnsupported = device::UiMaterialsUnsupported;
+constexpr int TextObjectsUnsupported = device::UiObjectsUnsupported;
+constexpr int TextScreenshotUnsupported = device::UiScreenshotUnsupported;
+constexpr int TextClockUnsupported = device::UiClockUnsupported;
 
 // Without an instrument the editors and the screenshot window still open,
 // for work with files, after the not-connected text has been seen.
@@ -265,6 +268,8 @@ void TForm1::StartDeviceThread()
     });
     connect(worker, &USBThread::archiveReadFinished, this,
             [this](const device::ArchiveReadResult &result) { ArchiveReadDone(result); });
+    connect(worker, &USBThread::commandUnsupported, this,
+            [this](int uiTextEntry) { SetStatusBarGeneral(UiText(uiTextEntry)); });
     worker->start();
 
     // Every USB device added or removed asks for a connection check; the
