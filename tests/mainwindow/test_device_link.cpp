@@ -23,6 +23,7 @@
 #include "platform/widgets/EditableGrid.h"
 #include "platform/widgets/StatusBar.h"
 #include "reftables/DefaultTables.h"
+#include "reftables/EditorContext.h"
 #include "reftables/Materials.h"
 #include "reftables/TableWriteWait.h"
 
@@ -53,7 +54,7 @@ protected:
         devicewindow::UseSimulator(sim);
         if (HasFatalFailure())
             return;
-        home.WriteSettings("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
+        Speak(1);
         Close();
     }
     void TearDown() override
@@ -82,6 +83,13 @@ protected:
         ASSERT_TRUE(PumpUntil(Idle));
     }
 
+    // The interface language of the next window: 0 Russian, 1 English.
+    void Speak(int lang)
+    {
+        home.WriteSettings(lang == 0 ? "[Config]\r\nLangId=Rus\r\nClockSynchro=N\r\n"
+                                     : "[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
+    }
+
     QString Panel(int panel) const { return form->StatusBar1->panelText(panel); }
     QStringList History() const
     {
@@ -101,8 +109,13 @@ protected:
     // A picture of the window for the eye, where the test is asked to.
     void Shot(const QString &name)
     {
-        if (const QByteArray folder = qgetenv("VELOR_DEVICE_SHOTS"); !folder.isEmpty())
-            form->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        const QByteArray folder = qgetenv("VELOR_DEVICE_SHOTS");
+        if (folder.isEmpty())
+            return;
+        // At a usual desktop size: the status panels as wide as the user sees them.
+        form->resize(1024, 600);
+        form->FormResize(nullptr);
+        form->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     velortest::TempHome home;
@@ -116,7 +129,7 @@ TEST_F(DeviceLinkTest, AFailedTransferIsShownWithTheBarGoneWhileTheDrainStillRun
 {
     for (const int lang : {1, 0}) {
         SCOPED_TRACE(lang);
-        platform::LangIndex = lang;
+        Speak(lang);
         // 40 series; after the fault the instrument sends the rest of what
         // it held, then 64 bytes a read without end.
         StartConnected("version=vlr 4.1TFT; records=40; keep_unread=1; trickle=64");
@@ -160,74 +173,80 @@ TEST_F(DeviceLinkTest, AFailedTransferIsShownWithTheBarGoneWhileTheDrainStillRun
 
 TEST_F(DeviceLinkTest, ClosingTheWindowDuringATableWriteWaitsForItsLastRow)
 {
-    StartConnected("version=vlr 4.1TFT");
-    form->AMaterialEdit->trigger();
-    ASSERT_TRUE(PumpUntil([] {
-        return reftables::frmMaterials && !reftables::frmMaterials->StringGridMaterialParam()->model().cell(1, 1).isEmpty()
-               && Idle() && !reftables::frmMaterials->busy();
-    }));
-    reftables::TfrmMaterials *editor = reftables::frmMaterials;
-    editor->ButtonDefaultClick();
-    const QByteArray archiveBefore(reinterpret_cast<const char *>(&archive::Archive()), sizeof(archive::ArchiveStore));
+    for (const int lang : {1, 0}) {
+        SCOPED_TRACE(lang);
+        Speak(lang);
+        StartConnected("version=vlr 4.1TFT");
+        form->AMaterialEdit->trigger();
+        ASSERT_TRUE(PumpUntil([] {
+            return reftables::frmMaterials && !reftables::frmMaterials->StringGridMaterialParam()->model().cell(1, 1).isEmpty()
+                   && Idle() && !reftables::frmMaterials->busy();
+        }));
+        reftables::TfrmMaterials *editor = reftables::frmMaterials;
+        editor->ButtonDefaultClick();
+        const QByteArray archiveBefore(reinterpret_cast<const char *>(&archive::Archive()), sizeof(archive::ArchiveStore));
 
-    // The instrument stops answering as the fifth row goes out. The window
-    // is closed then; from inside the close's wait a read of the archive is
-    // asked for, and then the instrument answers again.
-    TransferStall slow;
-    sim.setTransferHook([&](long, int, bool) {
-        if (sim.stat("material_writes") == 4)
-            slow.hold();
-    });
-    bool closing = false;
-    bool closed = false;
-    bool competed = false;
-    QString panelInWait;
-    QStringList historyInWait;
-    QTimer closer;
-    closer.setInterval(5);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (closing || !slow.held)
-            return;
-        closing = true;
-        closed = form->close();
-    });
-    QTimer inWait;
-    inWait.setInterval(5);
-    QObject::connect(&inWait, &QTimer::timeout, [&] {
-        if (competed || !reftables::WaitingForTableWrite())
-            return;
-        competed = true;
-        panelInWait = Panel(0);
-        historyInWait = History();
-        form->AGaugeRead->trigger();
-        slow.release();
-    });
-    closer.start();
-    inWait.start();
-    editor->btnToDeviceClick();
-    closer.stop();
-    inWait.stop();
+        // The instrument stops answering as the fifth row goes out. The window
+        // is closed then; from inside the close's wait a read of the archive is
+        // asked for, and then the instrument answers again.
+        TransferStall slow;
+        sim.setTransferHook([&](long, int, bool) {
+            if (sim.stat("material_writes") == 4)
+                slow.hold();
+        });
+        bool closing = false;
+        bool closed = false;
+        bool competed = false;
+        QString panelInWait;
+        QStringList historyInWait;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (closing || !slow.held)
+                return;
+            closing = true;
+            closed = form->close();
+        });
+        QTimer inWait;
+        inWait.setInterval(5);
+        QObject::connect(&inWait, &QTimer::timeout, [&] {
+            if (competed || !reftables::WaitingForTableWrite())
+                return;
+            competed = true;
+            panelInWait = Panel(0);
+            historyInWait = History();
+            Shot(lang == 1 ? QStringLiteral("closing-english") : QStringLiteral("closing-russian"));
+            form->AGaugeRead->trigger();
+            slow.release();
+        });
+        closer.start();
+        inWait.start();
+        editor->btnToDeviceClick();
+        closer.stop();
+        inWait.stop();
 
-    ASSERT_TRUE(closing);
-    EXPECT_TRUE(competed);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(panelInWait, UsbText(device::TxtWaitingForWrite));
-    EXPECT_EQ(historyInWait.count(UsbText(device::TxtWaitingForWrite)), 1);
-    ASSERT_TRUE(form->DeviceThread);
-    EXPECT_TRUE(form->DeviceThread->isFinished());
-    // Every row reached the instrument: it holds the whole new table.
-    EXPECT_EQ(sim.stat("material_writes"), 25);
-    const std::vector<quint8> defaults = reftables::DefaultTable(device::TableKind::Material);
-    for (int r = 0; r < 25; ++r) {
-        const QByteArray row = sim.tableRow(0, r);
-        ASSERT_EQ(row.size(), 56);
-        EXPECT_EQ(row.left(52), QByteArray(reinterpret_cast<const char *>(defaults.data()) + r * 56, 52)) << r;
+        ASSERT_TRUE(closing);
+        EXPECT_TRUE(competed);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(panelInWait, UsbText(device::TxtWaitingForWrite));
+        EXPECT_EQ(historyInWait.count(UsbText(device::TxtWaitingForWrite)), 1);
+        ASSERT_TRUE(form->DeviceThread);
+        EXPECT_TRUE(form->DeviceThread->isFinished());
+        // Every row reached the instrument: it holds the whole new table.
+        EXPECT_EQ(sim.stat("material_writes"), 25);
+        const std::vector<quint8> defaults = reftables::DefaultTable(device::TableKind::Material);
+        for (int r = 0; r < 25; ++r) {
+            const QByteArray row = sim.tableRow(0, r);
+            ASSERT_EQ(row.size(), 56);
+            EXPECT_EQ(row.left(52), QByteArray(reinterpret_cast<const char *>(defaults.data()) + r * 56, 52)) << r;
+        }
+        // The read asked for meanwhile was not made.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(&archive::Archive()), sizeof(archive::ArchiveStore))
+                    == archiveBefore);
+        sim.setTransferHook({});
+        Close();
     }
-    // The read asked for meanwhile was not made.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(&archive::Archive()), sizeof(archive::ArchiveStore))
-                == archiveBefore);
-    sim.setTransferHook({});
 }
 
 TEST_F(DeviceLinkTest, AfterASwapToTheOlderGenerationWithNoNoticeTheFirstClockCommandAndEditorAreRefused)
@@ -266,4 +285,27 @@ TEST_F(DeviceLinkTest, AfterASwapToTheOlderGenerationWithNoNoticeTheFirstClockCo
     form->AObjectEdit->trigger();
     EXPECT_EQ(Panel(0), UiText(device::UiObjectsUnsupported));
     EXPECT_EQ(answers.messages.size(), 1u);
+}
+
+TEST_F(DeviceLinkTest, ATableWhoseChecksumsNeverComeRightIsNamedInTheUsersLanguage)
+{
+    windowsupport::Answerer answers;
+    for (const int lang : {1, 0}) {
+        SCOPED_TRACE(lang);
+        Speak(lang);
+        StartConnected("version=vlr 4.1TFT; bad_crc=always");
+        form->AObjectEdit->trigger();
+        // The editor's first read: its warning, and the worker's text in
+        // status panel 0 that names what happened, not the cable.
+        ASSERT_TRUE(PumpUntil([&] { return !answers.messages.empty(); }));
+        EXPECT_EQ(answers.messages[0].text, UiText(reftables::TxtCantRead));
+        ASSERT_TRUE(PumpUntil([&] { return Panel(0) == UsbText(device::TxtDataCheckFailed); })) << Panel(0).toStdString();
+        ASSERT_TRUE(PumpUntil(Idle));
+        EXPECT_TRUE(History().contains(UsbText(device::TxtDataCheckFailed)));
+        EXPECT_FALSE(History().contains(UsbText(device::TxtUsbConnectionError)));
+        EXPECT_FALSE(History().contains(UsbText(device::TxtLinkError)));
+        Shot(lang == 1 ? QStringLiteral("data-check-english") : QStringLiteral("data-check-russian"));
+        answers.messages.clear();
+        Close();
+    }
 }
