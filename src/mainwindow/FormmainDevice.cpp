@@ -50,10 +50,10 @@ namespace {
 // UI texts of the device commands.
 constexpr int TextReadingData = 81;          // "Reading data from the device"
 constexpr int TextNotConnected = 104;        // "The device is not connected"
-constexpr int TextMaterialsUnsupported = device::UiMaterialsUnsupported;
-constexpr int TextObjectsUnsupported = device::UiObjectsUnsupported;
-constexpr int TextScreenshotUnsupported = device::UiScreenshotUnsupported;
-constexpr int TextClockUnsupported = device::UiClockUnsupported;
+constexpr int TextMaterialsUnsupported = 105; // "Editing of material parameters is not supported by the device"
+constexpr int TextObjectsUnsupported = 106;  // "Editing the names of objects is not supported by the device"
+constexpr int TextScreenshotUnsupported = 107; // "Reading screenshots is not supported by the device"
+constexpr int TextClockUnsupported = 108;    // "Time synchronization is not supported by the device"
 
 // Without an instrument the editors and the screenshot window still open,
 // for work with files, after the not-connected text has been seen.
