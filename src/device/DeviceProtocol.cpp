@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace device {
 
@@ -183,10 +184,22 @@ Result readPieces(const Transport &link, std::span<quint8> dest)
             continue;
         }
         emptyInRow = 0;
-        const auto n = static_cast<quint32>(std::min<std::size_t>(announced, dest.size() - position));
-        if (Result r = readAll(link, dest.data() + position, n); !r.ok())
+        if (announced > kMaxPieceLength)
+            return fail(Outcome::BadLengthWord, static_cast<int>(std::min<quint32>(announced, 0x7FFFFFFF)));
+        const std::size_t remaining = dest.size() - position;
+        if (announced <= remaining) {
+            if (Result r = readAll(link, dest.data() + position, announced); !r.ok())
+                return r;
+            position += announced;
+            continue;
+        }
+        // More than the answer still needs: the piece is taken whole, as the
+        // instrument sends it, and only what is needed is kept.
+        std::vector<quint8> scratch(announced);
+        if (Result r = readAtLeast(link, scratch.data(), announced, static_cast<quint32>(remaining)); !r.ok())
             return r;
-        position += n;
+        std::copy_n(scratch.begin(), remaining, dest.begin() + static_cast<std::ptrdiff_t>(position));
+        position += remaining;
     }
     return {};
 }

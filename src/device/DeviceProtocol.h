@@ -62,11 +62,17 @@ constexpr std::size_t kOldArchiveCap = 8388608;
 constexpr int kOldArchiveParts = 64;
 // After a failed exchange the instrument may still hold the rest of its
 // answer: the IN endpoint is read empty, each read with a short time-out
-// into a buffer of whole packets, up to a bound for an instrument that
-// never stops sending (more than the largest answer, the older archive).
+// into a buffer of whole packets, up to a bound in bytes (more than the
+// largest answer, the older archive) and one in time, for an instrument
+// that never stops sending.
 constexpr std::size_t kDrainReadSize = 16384;
 constexpr int kDrainTimeoutMs = 100;
 constexpr std::size_t kDrainLimit = 2 * kOldArchiveCap;
+constexpr int kDrainTimeLimitMs = 2000;
+
+// No answer of the instrument is longer than its older archive: a piece
+// announced longer than that is no piece of an answer.
+constexpr std::size_t kMaxPieceLength = kOldArchiveCap;
 
 // A row whose checksum is wrong is asked for again at most this often.
 constexpr int kChecksumRetries = 3;
@@ -137,7 +143,8 @@ enum class Outcome {
     Ok,
     UsbError,           // a transfer gave a negative result (usbResult)
     ShortTransfer,      // fewer bytes moved than asked (usbResult: the count)
-    BadLengthWord,      // a sized record announced a length other than its size
+    BadLengthWord,      // a sized record announced a length other than its size,
+                        // or a piece longer than any answer (kMaxPieceLength)
     BadChecksum,        // a row kept its wrong checksum through every re-request
     TooManyEmptyPieces, // more than kMaxEmptyPiecesInRow zero-length pieces in a row
     BadArgument,        // a destination of the wrong size (a caller's fault)
@@ -180,7 +187,10 @@ Result sendCommand(const Transport &link, Command command, quint16 index = 0);
 Result readLengthWord(const Transport &link, quint32 *value);
 
 // Pieces: until dest is full, a length word L, then min(L, what remains)
-// bytes; zero-length pieces add nothing.
+// bytes; zero-length pieces add nothing. A piece announced longer than what
+// remains is read whole (into a scratch buffer, the surplus thrown away),
+// so that the next answer starts clean; one longer than kMaxPieceLength
+// fails.
 Result readPieces(const Transport &link, std::span<quint8> dest);
 
 // A length word that must equal dest.size(), then that many bytes.

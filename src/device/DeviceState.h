@@ -15,6 +15,7 @@
 //   SharedTable          MaterialTable / ObjectTable: rows in the wire layout
 //   ScreenTargetSlot     the shared buffer the next screen read fills
 //   ArchiveRequestState  none / queued / running
+//   TableTransferEnd, TableTransferTrack  how the worker's table transfers go
 //   DeviceState          the bundle; ProgramDeviceState() is the program's one
 
 #include "device/DeviceProtocol.h"
@@ -104,6 +105,30 @@ private:
 // reset dropped it while it was still queued.
 enum class ArchiveRequestState : int { None = 0, Queued = 1, Running = 2 };
 
+// How a table transfer (a read or a write of the material or object table)
+// ended on the worker's side.
+enum class TableTransferEnd : int {
+    Done,        // every row went through; the completion event is set
+    Failed,      // a transfer failed, or the rows never came right
+    Unsupported, // the instrument found is of the older generation: nothing sent
+    NotDone,     // no instrument marked connected or found: nothing sent
+};
+
+// One kind of table transfer as the worker runs it, so that a window
+// waiting for one learns how it goes: every transfer the worker begins
+// counts in Begun (before its first exchange), every one that ends in
+// Ended (after its completion event, with LastEnd set first), and Rows
+// counts the rows done by the running one.
+struct TableTransferTrack
+{
+    std::atomic<quint64> Begun{0};
+    std::atomic<quint64> Ended{0};
+    std::atomic<quint32> Rows{0};
+    std::atomic<int> LastEnd{static_cast<int>(TableTransferEnd::NotDone)};
+
+    TableTransferEnd lastEnd() const { return static_cast<TableTransferEnd>(LastEnd.load()); }
+};
+
 struct DeviceState
 {
     DeviceState();
@@ -128,6 +153,22 @@ struct DeviceState
 
     // ArchiveRequestState.
     std::atomic<int> ArchiveRequest{static_cast<int>(ArchiveRequestState::None)};
+
+    // The four table transfers: read and write of each table.
+    std::array<TableTransferTrack, 4> TableTransfers;
+    // Rows of a table are being written to the instrument: from just before
+    // the first row goes out until the last one did (or a transfer failed).
+    // A stop of the worker never cuts such a write between rows.
+    std::atomic<bool> TableWriteRunning{false};
+
+    TableTransferTrack &tableTransfer(TableKind kind, bool write)
+    {
+        return TableTransfers[(kind == TableKind::Material ? 0 : 2) + (write ? 1 : 0)];
+    }
+    const TableTransferTrack &tableTransfer(TableKind kind, bool write) const
+    {
+        return TableTransfers[(kind == TableKind::Material ? 0 : 2) + (write ? 1 : 0)];
+    }
 
     bool isIdle() const { return LinkState.load() == LinkIdle; }
     bool isConnected() const { return DeviceConnected.load() != 0; }

@@ -38,12 +38,12 @@ Transactions::Transactions(LibUsbWrapper &usb, SyncEvents &events, DeviceState &
     , m_oldScratch(std::make_unique<archive::ArchiveRecord>())
 {
     // Every transfer looks at the stop request first, so a stopping worker
-    // leaves at the next transfer.
+    // leaves at the next transfer - but never in the middle of a table write.
     m_link.write = [this](const quint8 *data, quint32 length) {
-        return stopRequested() ? kStoppedResult : m_usb.WriteData(data, length);
+        return !m_uninterruptible && stopRequested() ? kStoppedResult : m_usb.WriteData(data, length);
     };
     m_link.read = [this](quint8 *data, quint32 length) {
-        return stopRequested() ? kStoppedResult : m_usb.ReadData(data, length);
+        return !m_uninterruptible && stopRequested() ? kStoppedResult : m_usb.ReadData(data, length);
     };
 }
 
@@ -69,7 +69,8 @@ void Transactions::pause(std::chrono::milliseconds duration)
 {
     if (duration.count() <= 0)
         return;
-    if (m_options.pause)
+    // The instrument's time to store a row is kept, stop or not.
+    if (m_options.pause && !m_uninterruptible)
         m_options.pause(duration);
     else
         std::this_thread::sleep_for(duration);
@@ -83,6 +84,21 @@ bool Transactions::autoClockSync() const
 TxResult Transactions::failed()
 {
     return stopRequested() ? TxResult::Stopped : TxResult::Failed;
+}
+
+TxResult Transactions::failed(const Result &result)
+{
+    m_failure = result.outcome;
+    return failed();
+}
+
+qint64 Transactions::nowMs() const
+{
+    if (m_options.clockMs)
+        return m_options.clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void Transactions::finishArchiveRead(ArchiveReadResult result)
@@ -109,20 +125,23 @@ Transactions::Opened Transactions::openInstrument()
 
 void Transactions::NotFoundAtOpen()
 {
-    LinkReset(false);
+    LinkReset(ResetReason::NotFound);
     // An instrument taken off the bus while the program was idle, with no
     // device event to tell: the windows learn it is gone now.
     CheckConnection();
 }
 
-bool Transactions::newerGenerationOrRefuse()
+bool Transactions::newerGenerationOrRefuse(int unsupportedText)
 {
     if (m_generation == kGenerationNew)
         return true;
     // An older instrument does not know these commands (some of their
-    // codes mean other things to it): nothing is sent.
+    // codes mean other things to it): nothing is sent. It may have taken
+    // the newer one's place with no device notice: the open found it, and
+    // the windows are told as they tell it themselves.
     m_usb.LibUsbCloseDevice();
     setState(LinkIdle);
+    m_ui.CommandUnsupported(unsupportedText);
     return false;
 }
 
@@ -167,6 +186,7 @@ void Transactions::takeRequest(SyncEvent event)
 TxResult Transactions::runCurrent()
 {
     TxResult result = TxResult::Done;
+    m_failure = Outcome::Ok;
     try {
         switch (m_linkState) {
         case LinkIdle:
@@ -208,7 +228,9 @@ TxResult Transactions::runCurrent()
         // Out of memory for a staging buffer: the transaction cannot go on.
         result = failed();
     }
-    if (result == TxResult::Failed)
+    if (result == TxResult::Failed && m_failure == Outcome::BadChecksum)
+        DataCheckFailed();
+    else if (result == TxResult::Failed)
         ErrorPath();
     else if (result == TxResult::Stopped)
         abandon();
@@ -226,6 +248,9 @@ void Transactions::abandon()
 void Transactions::ErrorPath()
 {
     m_staging.reset();
+    // The user sees the failure at once, before the drain: the progress bar
+    // no longer covers the link panel.
+    m_ui.ProgressHide();
     m_ui.ShowLinkPanelText(usbText(TxtLinkError));
     m_ui.SetLamp(Lamp::Red);
     // The link is left clean for the next command: whatever the instrument
@@ -235,9 +260,17 @@ void Transactions::ErrorPath()
     DrainInput();
     m_usb.LibUsbCloseDevice();
     pause(m_options.drainPause);
-    m_ui.ProgressHide();
-    LinkReset(true);
+    LinkReset(ResetReason::LinkError);
     finishArchiveRead({ArchiveReadOutcome::LinkError, 0, nullptr});
+}
+
+void Transactions::DataCheckFailed()
+{
+    // Every answer was read whole: nothing is left to drain. The link is
+    // sound; what the instrument sent is not.
+    m_ui.ProgressHide();
+    m_usb.LibUsbCloseDevice();
+    LinkReset(ResetReason::DataCheck);
 }
 
 void Transactions::DrainInput()
@@ -246,7 +279,9 @@ void Transactions::DrainInput()
         return;
     std::vector<quint8> scratch(kDrainReadSize);
     std::size_t drained = 0;
-    while (drained < kDrainLimit && !stopRequested()) {
+    // Bounded in time too: an instrument may go on sending a trickle.
+    const qint64 start = nowMs();
+    while (drained < kDrainLimit && nowMs() - start < kDrainTimeLimitMs && !stopRequested()) {
         const int got = m_usb.ReadData(scratch.data(), static_cast<quint32>(scratch.size()), kDrainTimeoutMs);
         if (got <= 0)
             break; // empty (time-out), or the instrument is gone
@@ -254,16 +289,23 @@ void Transactions::DrainInput()
     }
 }
 
-void Transactions::LinkReset(bool reportLinkError)
+void Transactions::LinkReset(ResetReason reason)
 {
     m_events.reset(kLinkResetRequests);
     if (m_state.dropQueuedArchiveRead())
         m_ui.ArchiveReadFinished({ArchiveReadOutcome::Dropped, 0, nullptr});
     setState(LinkIdle);
-    if (reportLinkError)
-        m_ui.ShowGeneralText(usbText(TxtUsbConnectionError));
-    else
+    switch (reason) {
+    case ResetReason::NotFound:
         m_ui.ShowLinkPanelText(usbText(TxtCheckConnection));
+        break;
+    case ResetReason::LinkError:
+        m_ui.ShowGeneralText(usbText(TxtUsbConnectionError));
+        break;
+    case ResetReason::DataCheck:
+        m_ui.ShowGeneralText(usbText(TxtDataCheckFailed));
+        break;
+    }
     m_ui.SetLamp(Lamp::Black);
 }
 
@@ -310,8 +352,8 @@ TxResult Transactions::ReadVersion()
         return TxResult::Done;
     }
     VersionAnswer answer;
-    if (!readVersion(m_link, m_generation, &answer).ok())
-        return failed();
+    if (const Result r = readVersion(m_link, m_generation, &answer); !r.ok())
+        return failed(r);
     m_usb.LibUsbCloseDevice();
     const QString name = m_generation == kGenerationOld
                              ? oldVersionText(answer)
@@ -340,8 +382,8 @@ TxResult Transactions::ReadParameters()
     // A read from the instrument is a new archive: it starts from an empty
     // store, so what it holds depends only on what the instrument sent.
     m_staging = std::make_shared<archive::ArchiveStore>();
-    if (!readArchiveIndex(m_link, indexBytes(*m_staging)).ok())
-        return failed();
+    if (const Result r = readArchiveIndex(m_link, indexBytes(*m_staging)); !r.ok())
+        return failed(r);
     archive::CountArchiveRecords(*m_staging, static_cast<int>(kGenerationNew));
     if (m_staging->RecordCount == 0)
         return NoData(false);
@@ -401,8 +443,8 @@ TxResult Transactions::ReadArchive()
                 unplaced = std::make_unique<archive::ArchiveRecord>();
             dest = {reinterpret_cast<quint8 *>(unplaced.get()), sizeof(archive::ArchiveRecord)};
         }
-        if (!readArchiveRecord(m_link, static_cast<quint16>(i), dest).ok())
-            return failed();
+        if (const Result r = readArchiveRecord(m_link, static_cast<quint16>(i), dest); !r.ok())
+            return failed(r);
         if (i % 4 == 0)
             m_ui.ProgressStep(static_cast<int>(i));
     }
@@ -428,8 +470,8 @@ TxResult Transactions::ReadParametersOld()
     m_oldDirectoryReceived = 0;
     std::vector<quint8> materials(kOldMaterialBlockSize);
     quint32 materialsReceived = 0;
-    if (!readOldParameters(m_link, m_oldDirectory, materials, &m_oldDirectoryReceived, &materialsReceived).ok())
-        return failed();
+    if (const Result r = readOldParameters(m_link, m_oldDirectory, materials, &m_oldDirectoryReceived, &materialsReceived); !r.ok())
+        return failed(r);
     // The material rows that arrived whole go into the shared table; a row
     // the block ends inside, and the rows after it, keep what they held.
     const std::size_t wholeRows = std::min<std::size_t>(materialsReceived / kMaterialRecordSize, kMaterialRows);
@@ -462,8 +504,8 @@ TxResult Transactions::ReadArchiveOld()
         }
         m_ui.ProgressStep(part);
     };
-    if (!readOldArchive(m_link, block, &received, beforePart).ok())
-        return failed();
+    if (const Result r = readOldArchive(m_link, block, &received, beforePart); !r.ok())
+        return failed(r);
 
     // Every entry is checked against the bytes that arrived: a record that
     // does not lie wholly within them is left out.
@@ -487,11 +529,85 @@ TxResult Transactions::ReadArchiveOld()
     return TxResult::Done;
 }
 
+// One table transfer as the windows follow it: begun when made, ended
+// (after everything the transfer does) when it goes out of scope.
+class Transactions::TableTransferScope
+{
+public:
+    explicit TableTransferScope(TableTransferTrack &track)
+        : m_track(track)
+    {
+        m_track.Rows = 0;
+        ++m_track.Begun;
+    }
+    ~TableTransferScope()
+    {
+        m_track.LastEnd = static_cast<int>(m_end);
+        ++m_track.Ended;
+    }
+    TableTransferScope(const TableTransferScope &) = delete;
+    TableTransferScope &operator=(const TableTransferScope &) = delete;
+
+    void rowDone() { ++m_track.Rows; }
+    void end(TableTransferEnd end) { m_end = end; }
+
+private:
+    TableTransferTrack &m_track;
+    TableTransferEnd m_end = TableTransferEnd::Failed;
+};
+
+// A table write under way: marked before the stop request is looked at for
+// the last time, so that whoever asks for a stop and then finds no write
+// marked knows that none will begin; from then on a stop does not cut it.
+class Transactions::WriteScope
+{
+public:
+    explicit WriteScope(Transactions &owner)
+        : m_owner(owner)
+    {
+        m_owner.m_state.TableWriteRunning = true;
+    }
+    ~WriteScope()
+    {
+        m_owner.m_uninterruptible = false;
+        m_owner.m_state.TableWriteRunning = false;
+    }
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+    // False when the worker was told to stop before the write began.
+    bool begin()
+    {
+        if (m_owner.stopRequested())
+            return false;
+        m_owner.m_uninterruptible = true;
+        return true;
+    }
+
+private:
+    Transactions &m_owner;
+};
+
+bool Transactions::openForTable(TableTransferScope &transfer, TableKind kind)
+{
+    if (openInstrument() != Opened::Ready) {
+        transfer.end(TableTransferEnd::NotDone);
+        return false;
+    }
+    if (!newerGenerationOrRefuse(kind == TableKind::Material ? UiMaterialsUnsupported : UiObjectsUnsupported)) {
+        transfer.end(TableTransferEnd::Unsupported);
+        return false;
+    }
+    return true;
+}
+
 TxResult Transactions::ReadTable(SharedTable &table, int readingText, int readedText, SyncEvent completion)
 {
-    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+    TableTransferScope transfer(m_state.tableTransfer(table.kind(), false));
+    if (!openForTable(transfer, table.kind()))
         return TxResult::Done;
     m_ui.ShowLinkText(usbText(readingText));
+    m_ui.ProgressStart(static_cast<int>(table.rows()));
     m_ui.SetLamp(Lamp::Green);
     // The rows arrive in a table of the worker's own; the shared table
     // takes them only when every row arrived with a sound checksum.
@@ -499,44 +615,59 @@ TxResult Transactions::ReadTable(SharedTable &table, int readingText, int readed
     std::vector<quint8> rows(table.size());
     for (std::size_t row = 0; row < table.rows(); ++row) {
         const std::span<quint8> record(rows.data() + row * size, size);
-        if (!readTableRow(m_link, table.kind(), static_cast<quint16>(row), record).ok())
-            return failed();
+        if (const Result r = readTableRow(m_link, table.kind(), static_cast<quint16>(row), record); !r.ok())
+            return failed(r);
+        transfer.rowDone();
+        m_ui.ProgressStep(static_cast<int>(row + 1));
     }
     m_usb.LibUsbCloseDevice();
     table.assign(rows);
     m_events.set(completion);
     setState(LinkIdle);
+    m_ui.ProgressHide();
     m_ui.ShowLinkText(usbText(readedText));
     m_ui.SetLamp(Lamp::Gray);
+    transfer.end(TableTransferEnd::Done);
     return TxResult::Done;
 }
 
 TxResult Transactions::WriteTable(SharedTable &table, int writingText, int writedText, SyncEvent completion)
 {
-    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+    TableTransferScope transfer(m_state.tableTransfer(table.kind(), true));
+    WriteScope writing(*this);
+    if (!writing.begin()) {
+        transfer.end(TableTransferEnd::NotDone);
+        return TxResult::Stopped;
+    }
+    if (!openForTable(transfer, table.kind()))
         return TxResult::Done;
     m_ui.ShowLinkText(usbText(writingText));
+    m_ui.ProgressStart(static_cast<int>(table.rows()));
     m_ui.SetLamp(Lamp::Green);
     const std::size_t size = table.recordSize();
     std::vector<quint8> rows = table.snapshot();
     for (std::size_t row = 0; row < table.rows(); ++row) {
         const std::span<quint8> record(rows.data() + row * size, size);
-        if (!writeTableRow(m_link, table.kind(), static_cast<quint16>(row), record).ok())
-            return failed();
+        if (const Result r = writeTableRow(m_link, table.kind(), static_cast<quint16>(row), record); !r.ok())
+            return failed(r);
+        transfer.rowDone();
+        m_ui.ProgressStep(static_cast<int>(row + 1));
         pause(m_options.writePause);
     }
     m_usb.LibUsbCloseDevice();
     table.stampChecksums();
     m_events.set(completion);
     setState(LinkIdle);
+    m_ui.ProgressHide();
     m_ui.ShowLinkText(usbText(writedText));
     m_ui.SetLamp(Lamp::Gray);
+    transfer.end(TableTransferEnd::Done);
     return TxResult::Done;
 }
 
 TxResult Transactions::ReadScreen()
 {
-    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse(UiScreenshotUnsupported))
         return TxResult::Done;
     // The worker's own reference keeps the buffer alive until it is done.
     const std::shared_ptr<ScreenImage> target = m_state.ScreenTarget.get();
@@ -553,8 +684,8 @@ TxResult Transactions::ReadScreen()
     auto picture = std::make_unique<ScreenImage>();
     for (std::size_t line = 0; line < kScreenLines; ++line) {
         const std::span<quint8> dest(picture->data() + line * kScreenLineBytes, kScreenLineBytes);
-        if (!readScreenLine(m_link, static_cast<quint16>(line), dest).ok())
-            return failed();
+        if (const Result r = readScreenLine(m_link, static_cast<quint16>(line), dest); !r.ok())
+            return failed(r);
         if (line % 16 == 0)
             m_ui.ProgressStep(static_cast<int>(line));
     }
@@ -572,13 +703,13 @@ TxResult Transactions::ReadScreen()
 
 TxResult Transactions::SyncDateTime()
 {
-    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse())
+    if (openInstrument() != Opened::Ready || !newerGenerationOrRefuse(UiClockUnsupported))
         return TxResult::Done;
     m_ui.ShowHistoryText(usbText(TxtTimeSynchronization));
     const QDateTime now = m_options.localTime ? m_options.localTime() : QDateTime::currentDateTime();
     m_ui.SetLamp(Lamp::Green);
-    if (!sendClock(m_link, now).ok())
-        return failed();
+    if (const Result r = sendClock(m_link, now); !r.ok())
+        return failed(r);
     m_usb.LibUsbCloseDevice();
     m_ui.ShowHistoryText(usbText(TxtTimeSynchronized));
     m_ui.SetLamp(Lamp::Gray);

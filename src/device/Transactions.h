@@ -12,7 +12,13 @@
 //
 // Every transfer first checks the stop request, so a stopping worker leaves
 // a transaction at the next transfer (each bounded by the libusb time-out)
-// without the error path.
+// without the error path - except in a table write: once its first row is
+// on its way, every row is written (or a transfer fails), so that the
+// instrument never keeps a table half old, half new.
+//
+// The table transfers report how they go through DeviceState's
+// TableTransferTrack (begun, rows done, ended and how), and show their
+// progress on the progress bar.
 //
 // Public API (namespace device):
 //   Lamp, ArchiveReadOutcome, ArchiveReadResult, LinkReporter
@@ -42,6 +48,22 @@ class LibUsbWrapper;
 
 // The link lamp of the status bar.
 enum class Lamp : int { Red, Green, Black, Gray };
+
+// Entries of the window's text table that the worker's reports stand for.
+enum WindowTextEntry : int {
+    // "Editing of material parameters is not supported by the device",
+    // "Editing the names of objects ...", "Reading screenshots ...",
+    // "Time synchronization ..." (CommandUnsupported).
+    UiMaterialsUnsupported = 105,
+    UiObjectsUnsupported = 106,
+    UiScreenshotUnsupported = 107,
+    UiClockUnsupported = 108,
+    // "... is connected to the USB port", framed around the name
+    // (instrumentNamed, see InstrumentConnectedText).
+    UiInstrumentConnected = 120,
+    // "Instrument disconnected from USB port" (deviceRemoved).
+    UiInstrumentDisconnected = 121,
+};
 
 // How an archive-read request ended. Every request queued through
 // DeviceState::queueArchiveRead ends with exactly one of these.
@@ -100,6 +122,10 @@ public:
     virtual void InstrumentNamed(const QString &name) = 0;
     // The end of an archive-read request.
     virtual void ArchiveReadFinished(const ArchiveReadResult &result) = 0;
+    // A command of the newer generation met an instrument of the older one
+    // (swapped in without a device notice): nothing was sent. The window's
+    // text that refuses the command (UiMaterialsUnsupported ...).
+    virtual void CommandUnsupported(int uiTextEntry) = 0;
 };
 
 enum class TxResult {
@@ -122,6 +148,9 @@ struct TransactionOptions
     std::function<void(std::chrono::milliseconds)> pause;
     // After the drain read of the error path.
     std::chrono::milliseconds drainPause{100};
+    // The clock the drain's time limit is measured with, in milliseconds.
+    // Empty: the system's monotonic clock.
+    std::function<qint64()> clockMs;
     // After each table row written.
     std::chrono::milliseconds writePause{10};
 };
@@ -165,6 +194,11 @@ private:
     TxResult ReadArchive();
     TxResult ReadTable(SharedTable &table, int readingText, int readedText, SyncEvent completion);
     TxResult WriteTable(SharedTable &table, int writingText, int writedText, SyncEvent completion);
+    class TableTransferScope;
+    class WriteScope;
+    // Steps 1 and 2 for a table transfer; false (its end noted) when it
+    // goes no further.
+    bool openForTable(TableTransferScope &transfer, TableKind kind);
     TxResult ReadScreen();
     TxResult SyncDateTime();
     // The older generation's parameter and archive read: its record
@@ -189,17 +223,30 @@ private:
     void CheckConnection();
     void DeviceArrived(quint32 generation);
     void DeviceRemoved();
-    void LinkReset(bool reportLinkError);
+    // What a link reset tells: the instrument was not found ("Check
+    // Connection" in the link panel), a transfer failed, or the
+    // instrument's data failed its check (panel 0 and the history).
+    enum class ResetReason { NotFound, LinkError, DataCheck };
+    void LinkReset(ResetReason reason);
+    // After a failed transaction: the error shown at once (progress bar
+    // hidden, "Link Error", red lamp), then the drain, the close and the
+    // link reset. A table row that never came right instead closes the
+    // instrument (its answers were read whole) and names the check.
     void ErrorPath();
+    void DataCheckFailed();
 
     // Steps 1 and 2 of every transaction but the version read: nothing
     // when no instrument is marked connected; else open it and note the
     // generation found.
     Opened openInstrument();
     // For the newer generation's commands: false (and the instrument
-    // closed, the thread idle) when the instrument found is not one.
-    bool newerGenerationOrRefuse();
+    // closed, the thread idle, the windows told with the command's own
+    // text) when the instrument found is not one.
+    bool newerGenerationOrRefuse(int unsupportedText);
     TxResult failed();
+    // A failed exchange: its outcome noted for the error path.
+    TxResult failed(const Result &result);
+    qint64 nowMs() const;
     void setState(quint32 value);
     bool stopRequested() const;
     void pause(std::chrono::milliseconds duration);
@@ -213,6 +260,10 @@ private:
     TransactionOptions m_options;
     Transport m_link;
     quint32 m_linkState = LinkStarting;
+    // The outcome of the exchange that failed the running transaction.
+    Outcome m_failure = Outcome::Ok;
+    // A table write is under way: its transfers and pauses ignore a stop.
+    bool m_uninterruptible = false;
     // The generation found by the last open of the instrument.
     quint32 m_generation = kGenerationNone;
     // The archive being read, from the parameter read to the handover.

@@ -40,6 +40,9 @@ const std::array<const char *, UsbTextEntryCount * 2> UsbTextTable = {
     "октября", "october",
     "ноября", "november",
     "декабря", "december",
+    "Ошибка контрольной суммы данных прибора. Повторите чтение",
+    "Device data checksum error. Repeat the reading",
+    "Ожидание окончания записи в прибор...", "Waiting for the end of writing to the device...",
 };
 
 QString usbText(int entry, int lang)

@@ -33,7 +33,11 @@ enum UsbTextEntry : int {
     TxtVersionPrefix = 21,
     TxtMonthFirst = 22, // "january"; the twelve months in the genitive follow
     TxtMonthLast = 33,
-    UsbTextEntryCount = 34,
+    // A table row whose checksum never came right (instead of entry 20).
+    TxtDataCheckFailed = 34,
+    // The program waits, before it ends, for a table write under way.
+    TxtWaitingForWrite = 35,
+    UsbTextEntryCount = 36,
 };
 
 // UTF-8 texts: entry e in language l (0 Russian, 1 English) is at e * 2 + l.

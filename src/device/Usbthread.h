@@ -48,15 +48,6 @@
 
 namespace device {
 
-// Entries of the window's text table that the worker's signals stand for.
-enum WindowTextEntry : int {
-    // "... is connected to the USB port", framed around the name
-    // (instrumentNamed, see InstrumentConnectedText).
-    UiInstrumentConnected = 120,
-    // "Instrument disconnected from USB port" (deviceRemoved).
-    UiInstrumentDisconnected = 121,
-};
-
 // The status text for an instrument name: the name between two quotation
 // marks, framed by the window's text 120 in the given language (0 Russian:
 // the text, then the name and a closing mark; otherwise an opening mark,
@@ -169,6 +160,10 @@ signals:
     // A connection check has ended; every request numbered up to `done`
     // is answered (see requestDeviceCheck).
     void deviceChecked(quint64 done);
+    // A command met an instrument of the older generation, which does not
+    // know it: the window's text that refuses it, in panel 0 (status and
+    // history).
+    void commandUnsupported(int uiTextEntry);
 
 protected:
     void run() override;
@@ -187,6 +182,7 @@ private:
     void DeviceRemoved() override { emit deviceRemoved(); }
     void InstrumentNamed(const QString &name) override { emit instrumentNamed(name); }
     void ArchiveReadFinished(const ArchiveReadResult &result) override { emit archiveReadFinished(result); }
+    void CommandUnsupported(int uiTextEntry) override { emit commandUnsupported(uiTextEntry); }
 
     bool stopRequested() const;
     void pause(std::chrono::milliseconds duration);

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 #include "platform/widgets/StringGridView.h"
+#include "reftables/TableWriteWait.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -115,6 +116,8 @@ void TForm1::FormCloseQuery(QObject *, bool &CanClose)
     deviceThreadEnded_ = false;
     Guarded("FormCloseQuery", [&] {
         RequestDeviceThreadStop();
+        // A table write under way ends first: never cut between rows.
+        reftables::WaitForTableWrite(DeviceThread.get(), [this](const QString &text) { SetStatusBarGeneral(text); });
         deviceThreadEnded_ = WaitForDeviceThread(5000);
     });
 }

@@ -15,6 +15,9 @@
 // notices, an instrument plugged in after the start is found this way) and
 // waits for it with the window's events going. Each command is marked
 // before such a wait, so that a second trigger of it meanwhile is refused.
+// A command that the worker finds the instrument it opens cannot take (an
+// older one swapped in with no device notice) is refused there, and named
+// here with the command's own "not supported" text.
 
 #include "mainwindow/Formmain.h"
 
@@ -265,6 +268,8 @@ void TForm1::StartDeviceThread()
     });
     connect(worker, &USBThread::archiveReadFinished, this,
             [this](const device::ArchiveReadResult &result) { ArchiveReadDone(result); });
+    connect(worker, &USBThread::commandUnsupported, this,
+            [this](int uiTextEntry) { SetStatusBarGeneral(UiText(uiTextEntry)); });
     worker->start();
 
     // Every USB device added or removed asks for a connection check; the

@@ -104,6 +104,12 @@ TableEditorWindow::TableEditorWindow(QWidget *owner, EditorContext context, Setu
     m.setRangeSelect(true);
     for (std::size_t c = 0; c < m_setup.colWidths.size(); ++c)
         m.setColWidth(int(c), m_setup.colWidths[c]);
+    // A name typed, pasted or deleted in a cell marks the table changed, so
+    // that the close question protects it.
+    connect(m_grid, &platform::EditableGrid::cellEdited, this, [this](int col, int) {
+        if (col == 1 || col == 2)
+            *m_setup.flags.changed = true;
+    });
 
     btnFromDevice = new QPushButton(this);
     btnToDevice = new QPushButton(this);
@@ -352,7 +358,11 @@ void TableEditorWindow::readFromDevice()
     const WaitEnd end = transfer(m_setup.readRequest, m_setup.readDone, nullptr);
     if (end == WaitEnd::Gone || !self)
         return;
-    if (end == WaitEnd::TimedOut) {
+    if (end == WaitEnd::Unsupported) {
+        refused();
+        return;
+    }
+    if (end != WaitEnd::Completed) {
         giveUp(TxtCantRead);
         return;
     }
@@ -372,14 +382,32 @@ void TableEditorWindow::writeToDevice()
     if (!GridToBuffer(table) || !self)
         return; // the window went away under a message
     const WaitEnd end = transfer(m_setup.writeRequest, m_setup.writeDone, &table);
-    if (end == WaitEnd::TimedOut && self)
+    if (!self)
+        return;
+    if (end == WaitEnd::Unsupported)
+        refused();
+    else if (end == WaitEnd::TimedOut || end == WaitEnd::Failed)
         giveUp(TxtCantWrite);
+}
+
+// The instrument the worker opened is of the older generation (swapped in
+// with no device notice): it does not know the table's commands, nothing
+// was sent. The editor says so with the main window's own refusal.
+void TableEditorWindow::refused()
+{
+    message(QMessageBox::Warning, text(m_setup.kind == device::TableKind::Material ? device::UiMaterialsUnsupported
+                                                                                  : device::UiObjectsUnsupported));
 }
 
 // Puts the table to send (when there is one) into the shared table while
 // the worker is idle, resets the completion, sets the request and waits for
-// the completion in 1 ms steps, keeping the window thread's events going,
-// until the time-out counted from the request has passed.
+// the completion in 1 ms steps, keeping the window thread's events going.
+// The wait ends with the worker's own outcome: the completion, or the end
+// of the transfer without it (failed, or refused by an older instrument).
+// Only an instrument that stops answering ends it otherwise: when neither
+// the transfer's start nor another row is seen for the time-out, counted
+// from the request and from each row; a slow transfer whose rows keep
+// coming is waited for to its end.
 TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request, device::SyncEvent completion,
                                                        const std::vector<quint8> *send)
 {
@@ -388,6 +416,7 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
     const std::shared_ptr<device::SyncEvents> events = m_events;
     const std::shared_ptr<device::DeviceState> state = m_state;
     device::SharedTable &table = sharedTable();
+    device::TableTransferTrack &track = state->tableTransfer(m_setup.kind, send != nullptr);
     const qint64 timeout = m_context.transferTimeoutMs;
     QPointer<TableEditorWindow> self(this);
 
@@ -406,12 +435,31 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
         table.assign(*send);
     }
     events->reset(completion);
+    // Only this window asks for this kind of transfer: the next one the
+    // worker begins is this request's.
+    const quint64 begunBefore = track.Begun.load();
     events->set(request);
-    const qint64 requested = now();
+    qint64 lastSign = now();
+    quint64 seenBegun = begunBefore;
+    quint32 seenRows = 0;
     for (;;) {
         if (events->wait(completion, 1ms))
             return WaitEnd::Completed;
-        if (now() - requested > timeout)
+        const quint64 begun = track.Begun.load();
+        if (begun > begunBefore && track.Ended.load() >= begun) {
+            // The worker sets the completion before it marks the end.
+            if (events->wait(completion, 0ms))
+                return WaitEnd::Completed;
+            return track.lastEnd() == device::TableTransferEnd::Unsupported ? WaitEnd::Unsupported
+                                                                           : WaitEnd::Failed;
+        }
+        const quint32 rows = track.Rows.load();
+        if (begun != seenBegun || rows != seenRows) {
+            seenBegun = begun;
+            seenRows = rows;
+            lastSign = now();
+        }
+        if (now() - lastSign > timeout)
             return WaitEnd::TimedOut;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!self)
@@ -419,10 +467,10 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
     }
 }
 
-// The transfer did not complete in time: the warning, then every pending
-// request is dropped. A transfer still running ends on its own; until the
-// worker is seen idle again the device buttons stay off, so no later
-// request of ours meets it.
+// The transfer failed or its instrument stopped answering: the warning,
+// then every pending request is dropped. A transfer still running ends on
+// its own; until the worker is seen idle again the device buttons stay off,
+// so no later request of ours meets it.
 void TableEditorWindow::giveUp(int textEntry)
 {
     const QPointer<device::USBThread> worker = m_context.device;

@@ -1,9 +1,17 @@
 #pragma once
 // What the material editor and the object-name editor have in common: the
 // window with its grid in Panel1 and its six buttons, the first read 100 ms
-// after opening, reading and writing the table through the worker thread
-// with a time-out counted from the button press, the table files, the
-// built-in defaults and the close question.
+// after opening, reading and writing the table through the worker thread,
+// the table files, the built-in defaults and the close question.
+//
+// A transfer is waited for until the worker's own outcome: the completion,
+// or the end of the transfer without it, which gives the warning at once.
+// The time-out guards only against an instrument that stopped answering:
+// it passes when neither the transfer's start nor another row has been
+// seen for that long (counted from the request, then from each row), so a
+// slow transfer that goes on and succeeds is never reported as failed. A
+// transfer refused by an instrument of the older generation (swapped in
+// with no device notice) ends in the main window's text for the refusal.
 //
 // The shared table (DeviceState::MaterialTable / ObjectTable) is written
 // only while the worker is idle and read only after the completion event
@@ -13,9 +21,12 @@
 // window is ignored, so the window is never destroyed under its own wait;
 // should its owner destroy it anyway, the wait stops touching it. The wait
 // is counted from the moment the request is handed to the worker. After a
-// transfer that did not complete in time, the device buttons stay disabled
-// until the worker is idle again, so that no table is handed over while
-// the old transfer may still be using it.
+// transfer that failed or did not complete in time, the device buttons
+// stay disabled until the worker is idle again, so that no table is handed
+// over while the old transfer may still be using it.
+//
+// A name typed (pasted, deleted) into a name cell marks the table changed,
+// as a typed coefficient does.
 //
 // Every cell filled from a table remembers the text it was shown with and
 // the record bytes it stands for: storing the grid into a table converts
@@ -152,7 +163,10 @@ protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
 
 private:
-    enum class WaitEnd { Completed, TimedOut, Gone };
+    // How a transfer's wait ended: completed; failed on the worker's side;
+    // refused by an instrument of the older generation; no sign of the
+    // worker for the time-out; the window went away.
+    enum class WaitEnd { Completed, Failed, Unsupported, TimedOut, Gone };
     class ButtonsOff;
     struct CellOrigin
     {
@@ -164,6 +178,7 @@ private:
     void writeToDevice();
     WaitEnd transfer(device::SyncEvent request, device::SyncEvent completion, const std::vector<quint8> *send);
     void giveUp(int textEntry);
+    void refused();
     void watchForIdle();
     qint64 now() const;
     bool rememberFolder(const QString &file);

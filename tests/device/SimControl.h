@@ -6,6 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
@@ -40,16 +46,40 @@ public:
         bind(m_oldDirectory, "velor_sim_old_directory");
         bind(m_oldMaterials, "velor_sim_old_materials");
         bind(m_oldArchive, "velor_sim_old_archive");
+        bind(m_setHook, "velor_sim_set_transfer_hook");
         return ok;
     }
     QString path() const { return m_library.loadedPath(); }
     QString error() const { return m_library.errorString(); }
 
+    ~SimControl()
+    {
+        if (m_setHook && !m_hooks.empty())
+            m_setHook(nullptr, nullptr);
+    }
+
+    // Also removes the transfer hook.
     void reset() { m_reset(); }
     int configure(const char *settings) { return m_configure(settings); }
     void unplug() { m_unplug(); }
     void replug() { m_replug(); }
     int stat(const char *name) { return m_stat(name); }
+
+    // Called before every bulk transfer, on the thread that makes it (see
+    // velor_sim_set_transfer_hook); empty removes it. The function lives
+    // as long as this object, and must not outlive what it uses.
+    using TransferHook = std::function<void(long transfer, int endpoint, bool trickling)>;
+    void setTransferHook(TransferHook hook)
+    {
+        if (!hook) {
+            m_setHook(nullptr, nullptr);
+            return;
+        }
+        // Every hook stays alive with this object: a transfer that took the
+        // previous one just before it was replaced may still be calling it.
+        m_hooks.push_back(std::make_unique<TransferHook>(std::move(hook)));
+        m_setHook(&SimControl::callHook, m_hooks.back().get());
+    }
 
     std::vector<QByteArray> sent()
     {
@@ -81,6 +111,10 @@ public:
     QByteArray oldArchive() { return blob(m_oldArchive); }
 
 private:
+    static void callHook(void *context, long transfer, int endpoint, int trickling)
+    {
+        (*static_cast<TransferHook *>(context))(transfer, endpoint, trickling != 0);
+    }
     static QByteArray item(velor_sim_item_fn fn, int i)
     {
         const int size = fn(i, nullptr, 0);
@@ -116,4 +150,41 @@ private:
     velor_sim_blob_fn m_oldDirectory = nullptr;
     velor_sim_blob_fn m_oldMaterials = nullptr;
     velor_sim_blob_fn m_oldArchive = nullptr;
+    velor_sim_set_hook_fn m_setHook = nullptr;
+    std::vector<std::unique_ptr<TransferHook>> m_hooks;
+};
+
+// Holds the thread that makes a transfer, as an instrument that stopped
+// answering would, until released (at the latest when it goes away, or
+// after a minute that only keeps a broken build from hanging). Called from
+// a transfer hook: hold() blocks the first time only.
+class TransferStall
+{
+public:
+    ~TransferStall() { release(); }
+    void hold()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_used)
+            return;
+        m_used = true;
+        held = true;
+        m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_free; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = true;
+        }
+        m_released.notify_all();
+    }
+    // A transfer is held, or was.
+    std::atomic<bool> held{false};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_used = false;
+    bool m_free = false;
 };

@@ -245,10 +245,11 @@ protected:
     std::vector<QByteArray> lastFrames;
 };
 
+// The failure shown at once (before the drain), then the link reset.
 const QStringList kLinkErrorPath = {
+    QStringLiteral("progress hide"),
     QStringLiteral("panel: Link Error"),
     QStringLiteral("lamp red"),
-    QStringLiteral("progress hide"),
     QStringLiteral("general: USB connection error. Turn off the device, restart the program"),
     QStringLiteral("lamp black"),
 };

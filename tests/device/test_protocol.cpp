@@ -223,7 +223,11 @@ TEST(Pieces, AssembleTheExpectedTotalFromAnyCut)
         {"one piece", {index}, {4, 4232}},
         {"two pieces", {index.left(4000), index.mid(4000)}, {4, 4000, 4, 232}},
         {"zero-length piece between", {index.left(2000), QByteArray(), index.mid(2000)}, {4, 2000, 4, 4, 2232}},
-        {"piece longer than what remains", {index + pattern(768, 3)}, {4, 4232}},
+        // A piece longer than the answer still needs is taken whole, as
+        // the instrument sends it: nothing of it is left for the next reader.
+        {"piece longer than what remains", {index + pattern(768, 3)}, {4, 5000}},
+        {"last piece longer than what remains", {index.left(4000), index.mid(4000) + pattern(4768, 5)},
+         {4, 4000, 4, 5000}},
     };
     for (const Case &c : cases) {
         Peer peer;
@@ -270,6 +274,10 @@ TEST(Pieces, AreBoundedInZeroLengthPiecesAndFailOnShortOrFailedReads)
         {"short data", 0, {word(100), data.left(60)}, Outcome::ShortTransfer, 60},
         {"short length word", 0, {QByteArray(2, '\x64')}, Outcome::ShortTransfer, 2},
         {"time-out", 0, {word(100), -ETIMEDOUT}, Outcome::UsbError, -ETIMEDOUT},
+        {"over-long piece cut short of what is needed", 0, {word(300), data.left(60)}, Outcome::ShortTransfer, 60},
+        {"over-long piece brought in part, all that is needed", 0, {word(300), data}, Outcome::Ok, 0},
+        {"piece longer than any answer", 0, {word(quint32(kMaxPieceLength) + 1), data}, Outcome::BadLengthWord,
+         int(kMaxPieceLength) + 1},
     };
     for (const Case &c : cases) {
         Peer peer;

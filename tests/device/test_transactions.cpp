@@ -58,42 +58,68 @@ const char *outcomeName(ArchiveReadOutcome o)
     return "?";
 }
 
-// Everything the windows would be told, in order, as short lines.
+// Everything the windows would be told, in order, as short lines; the
+// timeline has the USB log's lines among them.
 class Recorder : public LinkReporter
 {
 public:
     QStringList calls;
+    QStringList timeline;
     std::vector<ArchiveReadResult> results;
 
-    void ShowGeneralText(const QString &t) override { calls << QStringLiteral("general: ") + t; }
-    void ShowLinkText(const QString &t) override { calls << QStringLiteral("link: ") + t; }
-    void ShowHistoryText(const QString &t) override { calls << QStringLiteral("history: ") + t; }
-    void ShowLinkPanelText(const QString &t) override { calls << QStringLiteral("panel: ") + t; }
-    void ProgressStart(int m) override { calls << QStringLiteral("progress start %1").arg(m); }
-    void ProgressStep(int p) override { calls << QStringLiteral("progress %1").arg(p); }
-    void ProgressHide() override { calls << QStringLiteral("progress hide"); }
+    void ShowGeneralText(const QString &t) override { add(QStringLiteral("general: ") + t); }
+    void ShowLinkText(const QString &t) override { add(QStringLiteral("link: ") + t); }
+    void ShowHistoryText(const QString &t) override { add(QStringLiteral("history: ") + t); }
+    void ShowLinkPanelText(const QString &t) override { add(QStringLiteral("panel: ") + t); }
+    void ProgressStart(int m) override { add(QStringLiteral("progress start %1").arg(m)); }
+    void ProgressStep(int p) override { add(QStringLiteral("progress %1").arg(p)); }
+    void ProgressHide() override { add(QStringLiteral("progress hide")); }
     void SetLamp(Lamp c) override
     {
         static const char *const names[] = {"red", "green", "black", "gray"};
-        calls << QStringLiteral("lamp ") + QLatin1String(names[int(c)]);
+        add(QStringLiteral("lamp ") + QLatin1String(names[int(c)]));
     }
-    void DeviceArrived() override { calls << QStringLiteral("arrived"); }
-    void DeviceRemoved() override { calls << QStringLiteral("removed"); }
-    void InstrumentNamed(const QString &n) override { calls << QStringLiteral("named: ") + n; }
+    void DeviceArrived() override { add(QStringLiteral("arrived")); }
+    void DeviceRemoved() override { add(QStringLiteral("removed")); }
+    void InstrumentNamed(const QString &n) override { add(QStringLiteral("named: ") + n); }
     void ArchiveReadFinished(const ArchiveReadResult &r) override
     {
-        calls << QStringLiteral("archive ") + QLatin1String(outcomeName(r.outcome));
+        add(QStringLiteral("archive ") + QLatin1String(outcomeName(r.outcome)));
         results.push_back(r);
+    }
+    void CommandUnsupported(int entry) override { add(QStringLiteral("unsupported: %1").arg(entry)); }
+
+private:
+    void add(const QString &line)
+    {
+        calls << line;
+        timeline << line;
     }
 };
 
-const QStringList kLinkErrorPath = {
+// The error is shown before anything else happens: the progress bar gone
+// from over the link panel, "Link Error" in it, the lamp red.
+const QStringList kLinkErrorShown = {
+    QStringLiteral("progress hide"),
     QStringLiteral("panel: Link Error"),
     QStringLiteral("lamp red"),
-    QStringLiteral("progress hide"),
+};
+const QStringList kLinkErrorPath = kLinkErrorShown + QStringList{
     QStringLiteral("general: USB connection error. Turn off the device, restart the program"),
     QStringLiteral("lamp black"),
 };
+
+// What a table transfer that went through tells: its text, the progress
+// bar over its rows (one step a row) with the lamp green, the end.
+QStringList tableCalls(const QString &doing, int rows, const QString &done)
+{
+    QStringList lines{QStringLiteral("link: ") + doing, QStringLiteral("progress start %1").arg(rows),
+                      QStringLiteral("lamp green")};
+    for (int r = 1; r <= rows; ++r)
+        lines << QStringLiteral("progress %1").arg(r);
+    return lines + QStringList{QStringLiteral("progress hide"), QStringLiteral("link: ") + done,
+                               QStringLiteral("lamp gray")};
+}
 
 class TransactionTest : public ::testing::Test
 {
@@ -115,6 +141,10 @@ protected:
         o.localTime = [] { return QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)); };
         o.drainPause = std::chrono::milliseconds(0);
         o.writePause = std::chrono::milliseconds(0);
+        o.stopRequested = [this] { return stop; };
+        // The drain's time limit on a clock that moves only with the
+        // transfers (msPerTransfer each): it never passes by itself.
+        o.clockMs = [this] { return msPerTransfer == 0 ? 0 : qint64(sim.stat("transfers")) * msPerTransfer; };
         return o;
     }
 
@@ -162,8 +192,14 @@ protected:
     Recorder ui;
     QStringList usbErrors;
     QStringList usbLog;
-    LibUsbWrapper usb{[this](const QString &l) { usbLog << l; }, [this](const QString &t) { usbErrors << t; }};
+    LibUsbWrapper usb{[this](const QString &l) {
+                          usbLog << l;
+                          ui.timeline << QStringLiteral("log: ") + l;
+                      },
+                      [this](const QString &t) { usbErrors << t; }};
     bool autoClock = false;
+    bool stop = false;
+    qint64 msPerTransfer = 0;
     Transactions tx{usb, events, state, ui, options()};
     int sentBefore = 0;
 };
@@ -198,6 +234,18 @@ QString writeShuffledArchive(const QString &dir, std::vector<quint16> *chain)
 QByteArray slotBytes(const archive::ArchiveStore &store, std::uint32_t slot)
 {
     return asBytes(&store.Data[slot], sizeof(archive::ArchiveRecord));
+}
+
+// A read that succeeded brought the instrument's index and its series.
+void expectInstrumentsArchive(const ArchiveReadResult &result, SimControl &sim, int count)
+{
+    ASSERT_EQ(result.outcome, ArchiveReadOutcome::Read);
+    ASSERT_TRUE(result.store);
+    EXPECT_EQ(result.recordCount, quint32(count));
+    EXPECT_EQ(asBytes(&result.store->Index, archive::kIndexBytes), sim.index());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(slotBytes(*result.store, archive::RecordSlotByOrdinal(*result.store, std::uint32_t(i))), sim.record(i))
+            << "ordinal " << i;
 }
 
 } // namespace
@@ -334,7 +382,7 @@ TEST_F(TransactionTest, TablesAreReadAndWrittenWithExactlyTheInstrumentsFrames)
         EXPECT_EQ(sentSince(), frames) << k;
         EXPECT_EQ(asBytes(c.table->snapshot()), instrument) << k;
         EXPECT_TRUE(events.wait(c.readDone, std::chrono::milliseconds(0))) << k;
-        EXPECT_EQ(ui.calls, (QStringList{"link: " + c.reading, "lamp green", "link: " + c.readed, "lamp gray"}));
+        EXPECT_EQ(ui.calls, tableCalls(c.reading, rows, c.readed)) << k;
 
         // Change every row's English name and spoil its checksum: the
         // instrument must get the rows with their checksums made anew.
@@ -358,11 +406,11 @@ TEST_F(TransactionTest, TablesAreReadAndWrittenWithExactlyTheInstrumentsFrames)
         }
         EXPECT_EQ(sentSince(), frames) << k;
         EXPECT_TRUE(events.wait(c.writeDone, std::chrono::milliseconds(0))) << k;
-        EXPECT_EQ(ui.calls, (QStringList{"link: " + c.writing, "lamp green", "link: " + c.writed, "lamp gray"}));
+        EXPECT_EQ(ui.calls, tableCalls(c.writing, rows, c.writed)) << k;
     }
 }
 
-TEST_F(TransactionTest, ARowWithABadChecksumIsAskedForAgainAndOneThatStaysBadIsALinkError)
+TEST_F(TransactionTest, ARowWithABadChecksumIsAskedForAgainAndOneThatStaysBadNamesTheCheck)
 {
     state.DeviceConnected = 1;
     configure("bad_crc=once");
@@ -375,22 +423,51 @@ TEST_F(TransactionTest, ARowWithABadChecksumIsAskedForAgainAndOneThatStaysBadIsA
     const QByteArray row0 = sim.tableRow(0, 0);
     EXPECT_EQ(asBytes(state.MaterialTable.row(0)), row0);
 
-    // Always bad (or the wrong length announced): the error path, no
-    // completion, and the table keeps what it held.
-    for (const char *settings : {"bad_crc=always", "bad_crc=0; wrong_length=1"}) {
+    // Always bad: the instrument's data failed its check, which is named
+    // in the user's language (not a link error: every answer was read
+    // whole, nothing is drained). The wrong length announced is a link
+    // error. Either way no completion, the table keeps what it held, the
+    // pending requests are dropped and the transfer ends as failed.
+    struct Case
+    {
+        const char *settings;
+        int lang;
+        QStringList tail;
+    };
+    const Case cases[] = {
+        {"bad_crc=always", 1,
+         {QStringLiteral("progress hide"), QStringLiteral("general: ") + usbText(TxtDataCheckFailed, 1),
+          QStringLiteral("lamp black")}},
+        {"bad_crc=always", 0,
+         {QStringLiteral("progress hide"), QStringLiteral("general: ") + usbText(TxtDataCheckFailed, 0),
+          QStringLiteral("lamp black")}},
+        {"bad_crc=0; wrong_length=1", 1, kLinkErrorPath},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        platform::LangIndex = c.lang;
         sim.reset();
-        configure(settings);
+        configure(c.settings);
+        events.set(SyncEvent::ScreenRdEvent);
         const std::vector<quint8> before = state.ObjectTable.snapshot();
+        const TableTransferTrack &track = state.tableTransfer(TableKind::Object, false);
+        const quint64 begun = track.Begun;
+        usbLog.clear();
         serve(SyncEvent::ObjRdEvent);
         const std::vector<QByteArray> sent = sentSince();
         ASSERT_FALSE(sent.empty());
         EXPECT_TRUE(std::all_of(sent.begin(), sent.end(),
-                                [](const QByteArray &f) { return f == frame({0x07, 0xF8, 0, 0}); }))
-            << settings;
-        EXPECT_LE(sent.size(), std::size_t(1 + kChecksumRetries)) << settings;
-        EXPECT_EQ(ui.calls.mid(2), kLinkErrorPath) << settings;
-        EXPECT_FALSE(events.isSet(SyncEvent::ObjReadedEvent)) << settings;
-        EXPECT_EQ(state.ObjectTable.snapshot(), before) << settings;
+                                [](const QByteArray &f) { return f == frame({0x07, 0xF8, 0, 0}); }));
+        EXPECT_LE(sent.size(), std::size_t(1 + kChecksumRetries));
+        EXPECT_EQ(ui.calls.mid(3), c.tail) << ui.calls.join(u'\n').toStdString();
+        EXPECT_FALSE(events.isSet(SyncEvent::ObjReadedEvent));
+        EXPECT_FALSE(events.isSet(SyncEvent::ScreenRdEvent));
+        EXPECT_EQ(state.ObjectTable.snapshot(), before);
+        EXPECT_EQ(track.Begun, begun + 1);
+        EXPECT_EQ(track.Ended, track.Begun.load());
+        EXPECT_EQ(track.lastEnd(), TableTransferEnd::Failed);
+        EXPECT_EQ(track.Rows, 0u);
+        EXPECT_EQ(sim.stat("open_handles"), 0);
     }
 }
 
@@ -417,23 +494,52 @@ TEST_F(TransactionTest, ALinkErrorDropsTheQueuedRequestsAndAQueuedArchiveReadEnd
 TEST_F(TransactionTest, CommandsGoOnlyToTheGenerationFoundAtTheOpen)
 {
     // A project was opened (generation 2) while an older instrument is on
-    // the bus: none of the newer commands may reach it.
-    configure("generation=1");
+    // the bus, or the newer one was swapped for an older one with no device
+    // notice: none of the newer commands may reach it, and each is refused
+    // with its own text the first time.
+    struct Case
+    {
+        SyncEvent request;
+        int text;
+        const char *settings;
+    };
+    const Case cases[] = {
+        {SyncEvent::MtrRdEvent, UiMaterialsUnsupported, "generation=1"},
+        {SyncEvent::MtrWrEvent, UiMaterialsUnsupported, "generation=1"},
+        {SyncEvent::ObjRdEvent, UiObjectsUnsupported, "generation=1"},
+        {SyncEvent::ObjWrEvent, UiObjectsUnsupported, "generation=1"},
+        {SyncEvent::ScreenRdEvent, UiScreenshotUnsupported, "generation=1"},
+        {SyncEvent::SyncDateTimeEvent, UiClockUnsupported, "generation=1"},
+        {SyncEvent::SyncDateTimeEvent, UiClockUnsupported, "swap_generation=1"},
+        {SyncEvent::MtrRdEvent, UiMaterialsUnsupported, "swap_generation=1"},
+    };
     state.DeviceConnected = 1;
-    for (SyncEvent e : {SyncEvent::MtrRdEvent, SyncEvent::MtrWrEvent, SyncEvent::ObjRdEvent, SyncEvent::ObjWrEvent,
-                        SyncEvent::ScreenRdEvent, SyncEvent::SyncDateTimeEvent}) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(syncEventBaseName(c.request).toStdString() + " " + c.settings);
+        sim.reset();
+        configure(c.settings);
         state.DeviceGeneration = kGenerationNew;
         state.ScreenTarget.set(std::make_shared<ScreenImage>());
-        serve(e);
-        EXPECT_TRUE(sentSince().empty()) << syncEventBaseName(e).toStdString();
+        serve(c.request);
+        EXPECT_TRUE(sentSince().empty());
+        EXPECT_EQ(ui.calls, QStringList{QStringLiteral("unsupported: %1").arg(c.text)});
         EXPECT_EQ(state.DeviceGeneration.load(), kGenerationOld);
         EXPECT_EQ(sim.stat("open_handles"), 0);
+    }
+    for (bool write : {false, true}) {
+        for (TableKind kind : {TableKind::Material, TableKind::Object}) {
+            const TableTransferTrack &track = state.tableTransfer(kind, write);
+            EXPECT_EQ(track.lastEnd(), TableTransferEnd::Unsupported);
+            EXPECT_EQ(track.Ended, track.Begun.load());
+        }
     }
     for (SyncEvent done : {SyncEvent::MtrReadedEvent, SyncEvent::MtrWritedEvent, SyncEvent::ObjReadedEvent,
                            SyncEvent::ObjWritedEvent, SyncEvent::ScrReadedEvent})
         EXPECT_FALSE(events.isSet(done));
 
     // Its version is read with its own command and shown as it comes.
+    sim.reset();
+    configure("generation=1");
     serve(SyncEvent::RdVersion);
     EXPECT_EQ(sentSince(), std::vector<QByteArray>{frame({0x01, 0xFE})});
     EXPECT_EQ(ui.calls, QStringList{QStringLiteral("named: VELOR-4.1 v1.12")});
@@ -586,17 +692,11 @@ TEST_F(TransactionTest, AFailedExchangeLeavesTheLinkCleanAndTheNextReadGetsTheIn
         // The fault is gone; the next read starts on a clean link.
         configure("timeout_at=0; short_at=0");
         const ArchiveReadResult next = readArchive();
-        ASSERT_EQ(next.outcome, ArchiveReadOutcome::Read);
-        ASSERT_TRUE(next.store);
         if (std::string(c.fault).rfind("generation=1", 0) == 0) {
+            ASSERT_EQ(next.outcome, ArchiveReadOutcome::Read);
             EXPECT_EQ(next.recordCount, 3u);
         } else {
-            EXPECT_EQ(next.recordCount, 5u);
-            EXPECT_EQ(asBytes(&next.store->Index, archive::kIndexBytes), sim.index());
-            for (int i = 0; i < 5; ++i)
-                EXPECT_EQ(slotBytes(*next.store, archive::RecordSlotByOrdinal(*next.store, std::uint32_t(i))),
-                          sim.record(i))
-                    << "ordinal " << i;
+            expectInstrumentsArchive(next, sim, 5);
         }
         EXPECT_EQ(sim.stat("unread"), 0);
         EXPECT_EQ(sim.stat("malformed"), 0);
@@ -651,4 +751,135 @@ TEST_F(TransactionTest, AnInstrumentUnpluggedWhileIdleIsTakenAsGoneAtTheNextComm
         EXPECT_EQ(state.DeviceGeneration.load(), kGenerationNone);
         EXPECT_TRUE(sentSince().empty());
     }
+}
+
+TEST_F(TransactionTest, PiecesLongerThanTheAnswerNeedsAreTakenWholeSoTheNextAnswerStartsClean)
+{
+    // The instrument keeps what it was not asked for, as a real IN pipe
+    // does: a surplus left unread would spoil the next answer.
+    struct Case
+    {
+        const char *name;
+        const char *pieces;
+    };
+    const Case cases[] = {
+        {"index as one piece of 5000 bytes, records as 5000 + 5000", "piece=5000; pad_last_piece=1"},
+        {"every answer as one piece 768 bytes too long", "oversize_piece=1"},
+        {"the last of three pieces padded to 3000", "piece=3000; pad_last_piece=1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.reset();
+        configure("keep_unread=1; records=5");
+        configure(c.pieces);
+        state.DeviceConnected = 1;
+        for (int read = 1; read <= 2; ++read) {
+            SCOPED_TRACE(read);
+            expectInstrumentsArchive(readArchive(), sim, 5);
+            EXPECT_EQ(sim.stat("unread"), 0);
+            EXPECT_EQ(sim.stat("malformed"), 0);
+        }
+    }
+}
+
+TEST_F(TransactionTest, AFailureIsShownBeforeTheDrainAndATrickleEndsItAtItsTimeLimit)
+{
+    // Transfer 18 lies in record 2; then the instrument sends the rest of
+    // what it held and goes on with 64 bytes a read, without end.
+    configure("keep_unread=1; records=5; timeout_at=18; trickle=64");
+    state.DeviceConnected = 1;
+    msPerTransfer = 50;
+    ui.timeline.clear();
+    const ArchiveReadResult failed = readArchive();
+    EXPECT_EQ(failed.outcome, ArchiveReadOutcome::LinkError);
+
+    // When the drain makes its first read, the windows have been told:
+    // the progress bar is gone, "Link Error" shows, the lamp is red.
+    const auto drainRead = std::find_if(ui.timeline.begin(), ui.timeline.end(), [](const QString &line) {
+        return line.startsWith(QLatin1String("log: LibUsb ReadData(), 16384 byte(s)"));
+    });
+    const qsizetype firstDrain = drainRead - ui.timeline.begin();
+    ASSERT_TRUE(drainRead != ui.timeline.end()) << ui.timeline.join(u'\n').toStdString();
+    QStringList told;
+    for (const QString &line : ui.timeline.first(firstDrain))
+        if (!line.startsWith(QLatin1String("log: ")))
+            told << line;
+    EXPECT_EQ(told.mid(told.size() - kLinkErrorShown.size()), kLinkErrorShown) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("progress start 5")));
+
+    // The drain took what the instrument held, then the trickle until its
+    // time limit had passed on the test's clock (50 ms a transfer), then
+    // gave the instrument up; the rest of the error path followed.
+    const auto drainReads = std::count_if(drainRead, ui.timeline.end(), [](const QString &line) {
+        return line.startsWith(QLatin1String("log: LibUsb ReadData(), 16384 byte(s)"));
+    });
+    EXPECT_EQ(drainReads, kDrainTimeLimitMs / 50);
+    EXPECT_GT(sim.stat("trickle_reads"), 0);
+    EXPECT_EQ(sim.stat("trickling"), 0);
+    EXPECT_EQ(sim.stat("open_handles"), 0);
+    EXPECT_EQ(ui.calls.mid(ui.calls.size() - kLinkErrorPath.size() - 1, kLinkErrorPath.size()), kLinkErrorPath);
+
+    // Ready for the next command, which reads the instrument's archive.
+    configure("timeout_at=0");
+    expectInstrumentsArchive(readArchive(), sim, 5);
+    EXPECT_EQ(sim.stat("malformed"), 0);
+}
+
+TEST_F(TransactionTest, AStopNeverCutsATableWriteBetweenRows)
+{
+    state.DeviceConnected = 1;
+    serve(SyncEvent::MtrRdEvent);
+    std::vector<quint8> edited = state.MaterialTable.snapshot();
+    for (std::size_t r = 0; r < kMaterialRows; ++r)
+        edited[r * kMaterialRecordSize + 19] = 'W';
+    ASSERT_TRUE(state.MaterialTable.assign(edited));
+    const TableTransferTrack &track = state.tableTransfer(TableKind::Material, true);
+
+    // The stop comes while the fifth row goes out: the write goes on to
+    // its last row.
+    bool runningSeen = false;
+    sim.setTransferHook([&](long, int, bool) {
+        runningSeen = runningSeen || state.TableWriteRunning;
+        if (sim.stat("material_writes") >= 4)
+            stop = true;
+    });
+    tx.takeRequest(SyncEvent::MtrWrEvent);
+    EXPECT_EQ(tx.runCurrent(), TxResult::Done);
+    EXPECT_TRUE(stop);
+    EXPECT_TRUE(runningSeen);
+    EXPECT_FALSE(state.TableWriteRunning);
+    EXPECT_EQ(sim.stat("material_writes"), 25);
+    for (std::size_t r = 0; r < kMaterialRows; ++r) {
+        std::vector<quint8> expected(edited.begin() + std::ptrdiff_t(r * kMaterialRecordSize),
+                                     edited.begin() + std::ptrdiff_t((r + 1) * kMaterialRecordSize));
+        stampRecordChecksum(expected);
+        EXPECT_EQ(sim.tableRow(0, int(r)), asBytes(expected)) << "row " << r;
+    }
+    EXPECT_TRUE(events.isSet(SyncEvent::MtrWritedEvent));
+    EXPECT_EQ(track.Rows, 25u);
+    EXPECT_EQ(track.Ended, track.Begun.load());
+    EXPECT_EQ(track.lastEnd(), TableTransferEnd::Done);
+
+    // A read is left at the next transfer.
+    stop = false;
+    sim.setTransferHook([&](long transfer, int, bool) {
+        if (transfer >= 10)
+            stop = true;
+    });
+    configure("keep_unread=0");
+    events.reset(SyncEvent::MtrReadedEvent);
+    tx.takeRequest(SyncEvent::MtrRdEvent);
+    EXPECT_EQ(tx.runCurrent(), TxResult::Stopped);
+    EXPECT_LT(sentSince().size(), 25u);
+    EXPECT_FALSE(events.isSet(SyncEvent::MtrReadedEvent));
+
+    // A stop asked for before a write begins: nothing of it is sent.
+    sim.setTransferHook({});
+    stop = true;
+    sentBefore = int(sim.sent().size());
+    tx.takeRequest(SyncEvent::ObjWrEvent);
+    EXPECT_EQ(tx.runCurrent(), TxResult::Stopped);
+    EXPECT_TRUE(sentSince().empty());
+    EXPECT_FALSE(state.TableWriteRunning);
+    EXPECT_EQ(state.tableTransfer(TableKind::Object, true).lastEnd(), TableTransferEnd::NotDone);
 }

@@ -111,14 +111,9 @@ class DeviceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(SimulatedInstrumentApplication::simulatorHandle) << SimulatedInstrumentApplication::simulatorError;
-        ASSERT_TRUE(sim.load()) << sim.error().toStdString();
-        ASSERT_TRUE(sim.path().contains(QLatin1String("/sim/lib/"))) << sim.path().toStdString();
-        // A previous close in this process may have asked the event loop to
-        // end; one round of the loop clears that.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
-        platform::LangIndex = 1;
+        devicewindow::UseSimulator(sim);
+        if (HasFatalFailure())
+            return;
         home.WriteSettings("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
         Close();
     }
@@ -129,11 +124,7 @@ protected:
     void Close()
     {
         form.reset();
-        sim.reset();
-        const auto state = device::ProgramDeviceState();
-        state->DeviceConnected = 0;
-        state->DeviceGeneration = device::kGenerationNone;
-        std::memset(static_cast<void *>(&archive::Archive()), 0, sizeof(archive::Archive()));
+        devicewindow::ResetProgramState(sim);
     }
 
     // The window as the program makes it, the instrument configured first.
@@ -159,10 +150,7 @@ protected:
     // The history lines without their time stamps.
     QStringList History() const
     {
-        QStringList lines = form->frmStatus->Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-        for (QString &line : lines)
-            line = line.mid(line.indexOf(QLatin1String(": ")) + 2);
-        return lines;
+        return devicewindow::HistoryLines(*form);
     }
     // The archive read from the Instrument menu, to its end.
     void Read()

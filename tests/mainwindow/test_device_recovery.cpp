@@ -48,10 +48,9 @@ class DeviceRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(SimulatedInstrumentApplication::simulatorHandle) << SimulatedInstrumentApplication::simulatorError;
-        ASSERT_TRUE(sim.load()) << sim.error().toStdString();
-        ASSERT_TRUE(sim.path().contains(QLatin1String("/sim/lib/"))) << sim.path().toStdString();
-        platform::LangIndex = 1;
+        devicewindow::UseSimulator(sim);
+        if (HasFatalFailure())
+            return;
         home.WriteSettings("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n[Debug]\r\nLogUSB=Yes\r\n");
         Close();
     }
@@ -62,11 +61,7 @@ protected:
     void Close()
     {
         form.reset();
-        sim.reset();
-        const auto state = device::ProgramDeviceState();
-        state->DeviceConnected = 0;
-        state->DeviceGeneration = device::kGenerationNone;
-        std::memset(static_cast<void *>(&archive::Archive()), 0, sizeof(archive::Archive()));
+        devicewindow::ResetProgramState(sim);
     }
 
     // The window as the program makes it, once its worker has made the
@@ -94,10 +89,7 @@ protected:
     bool UsbShown() const { return !form->StatusBar1->usbImage()->isHidden(); }
     QStringList History() const
     {
-        QStringList lines = form->frmStatus->Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-        for (QString &line : lines)
-            line = line.mid(line.indexOf(QLatin1String(": ")) + 2);
-        return lines;
+        return devicewindow::HistoryLines(*form);
     }
     // Ctrl+R in table 1, as the user presses it.
     void PressCtrlR()

@@ -128,8 +128,8 @@ TEST_F(MaterialEditor, TheKeyFilterGuardsTheFirstRowAndTheCoefficients)
     const KeyCase cases[] = {
         {1, 1, u'a', u".", nullptr, false},     // the first row takes nothing,
         {4, 1, u'5', u".", nullptr, false},     // not even a digit
-        {1, 2, u'Z', u".", u"Z", false},        // names take anything
-        {2, 3, u'ж', u".", u"ж", false},
+        {1, 2, u'Z', u".", u"Z", true},         // names take anything, and a typed
+        {2, 3, u'ж', u".", u"ж", true},         // name marks the table changed
         {3, 2, u'.', u",", u",", true},         // the stop becomes the locale's separator
         {3, 2, u',', u".", u".", true},
         {4, 2, u'у', u".", u"E", true},         // Cyrillic у, е and Latin t become E

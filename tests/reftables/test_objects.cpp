@@ -58,7 +58,7 @@ TEST_F(ObjectEditor, OpensEmptyAndDefaultFillsTheGridOnly)
         w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/objects.png"));
 }
 
-TEST_F(ObjectEditor, EveryRowTakesAnyTypingWithoutMarkingTheListChanged)
+TEST_F(ObjectEditor, EveryRowTakesAnyTypingAndATypedNameMarksTheListChanged)
 {
     TfrmObjects *w = open();
     w->ButtonDefaultClick();
@@ -67,7 +67,7 @@ TEST_F(ObjectEditor, EveryRowTakesAnyTypingWithoutMarkingTheListChanged)
     m.setCurrentCell(1, 1);
     typeText(w->StringGridObjects(), QStringLiteral("Мост, 1.5 x"));
     EXPECT_EQ(m.cell(1, 1), QStringLiteral("Мост, 1.5 x"));
-    EXPECT_FALSE(ObjectsChanged);
+    EXPECT_TRUE(ObjectsChanged);
 
     // Twenty characters are stored as their first seventeen.
     m.setCell(2, 29, QStringLiteral("abcdefghijklmnopqrst"));

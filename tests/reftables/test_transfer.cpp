@@ -1,10 +1,13 @@
 // Both editors against a real worker thread and the simulated instrument
 // in this process: the first read fills the grid, a write sends exactly
 // the table's frames (an unedited table exactly the bytes that were read),
-// a save keeps the table exact, and a transfer that does not complete in
-// time, counted from its request, ends in the warning and the reset of the
-// pending requests, while a transfer still running keeps the editor's
-// device buttons off. The time-outs run on a clock of the test's own.
+// a save keeps the table exact, a transfer that fails ends in the warning
+// as soon as the worker gave it up, a slow one whose rows keep coming is
+// waited for to its end, and one whose instrument stops answering ends in
+// the warning and the reset of the pending requests, while the transfer
+// still running keeps the editor's device buttons off. A typed name is a
+// change the close question asks about. The time-outs run on a clock of
+// the test's own.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 
 #include "device/DeviceState.h"
 #include "device/SimControl.h"
+#include "device/UsbTextTable.h"
 #include "device/Usbthread.h"
 #include "platform/widgets/EditableGrid.h"
 #include "reftables/Materials.h"
@@ -136,20 +140,6 @@ protected:
     bool jumped = false;
 };
 
-// A worker whose table writes take seconds: a time-out always meets the
-// write still running.
-class SlowTransfer : public Transfer
-{
-protected:
-    void SetUp() override
-    {
-        // 25 rows: a write of several seconds, so that a loaded machine
-        // still meets it running when the time-out is taken.
-        writePause = std::chrono::milliseconds(300);
-        Transfer::SetUp();
-    }
-};
-
 // Floats that no "0.000E+00" text gives back, a not-a-number with a
 // payload, and a name with a byte that has no character.
 std::vector<quint8> exactMaterials()
@@ -253,41 +243,117 @@ TEST_F(Transfer, AWriteSendsEveryRowOfTheGridOnceAndNothingElse)
     EXPECT_FALSE(MaterialsWindowOpen);
 }
 
-TEST_F(Transfer, AReadThatFailsEndsInTheWarningAfterTheTimeOut)
+TEST_F(Transfer, ATransferThatFailsEndsInTheWarningAsSoonAsTheWorkerGaveItUp)
 {
-    ASSERT_EQ(sim.configure("timeout_at=1"), 0); // the first transfer of the read fails
-    EditorContext c = workerContext();
-    c.firstReadDelayMs = 60000; // the read is asked for by the button here
-    // The limit passes once the worker has given the read up.
-    c.clockMs = clockJumpingWhen([this] { return sim.stat("transfers") >= 1 && state().isIdle(); });
-    TfrmObjects *w = ShowObjectsEditor(nullptr, c);
-    w->ButtonDefaultClick();
-    bool limitPassedAtWarning = false;
-    onMessage = [&](const MessageRequest &) { limitPassedAtWarning = jumped; };
-    w->btnFromDeviceClick();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(limitPassedAtWarning);
-    EXPECT_EQ(messages[0].text, EnglishText(TxtCantRead));
-    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(messages[0].title, kAppTitle);
-    // The grid keeps what it showed, the list still counts as changed.
-    EXPECT_EQ(w->StringGridObjects()->model().cell(1, 1), QStringLiteral("Балка"));
-    EXPECT_TRUE(ObjectsChanged);
-    // The worker is idle: the device buttons come back.
-    EXPECT_TRUE(pumpUntil([w] { return w->btnFromDevice->isEnabled() && w->btnToDevice->isEnabled(); }));
-    EXPECT_FALSE(w->waitingForIdle());
+    // The editors' clock stands still: no time-out ever passes here. The
+    // worker's own outcome ends the wait, and its status texts say why.
+    struct Case
+    {
+        const char *name;
+        const char *fault;
+        TableKind kind;
+        bool write;
+        int warning;
+        int status; // the worker's text in status panel 0
+    };
+    const Case cases[] = {
+        {"read, time-out at its first transfer", "timeout_at=1", TableKind::Object, false, TxtCantRead,
+         device::TxtUsbConnectionError},
+        {"read, checksums never right", "bad_crc=always", TableKind::Object, false, TxtCantRead,
+         device::TxtDataCheckFailed},
+        {"write, time-out in its seventh row", "timeout_at=20", TableKind::Material, true, TxtCantWrite,
+         device::TxtUsbConnectionError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
+        QStringList status;
+        QObject receiver;
+        QObject::connect(worker.get(), &device::USBThread::generalText, &receiver,
+                         [&](const QString &text) { status << text; });
+        ASSERT_EQ(sim.configure(c.fault), 0);
+        EditorContext context = workerContext();
+        context.firstReadDelayMs = 60000; // the transfer is asked for by the button here
+        TableEditorWindow *w = c.kind == TableKind::Material
+                                   ? static_cast<TableEditorWindow *>(ShowMaterialsEditor(nullptr, context))
+                                   : ShowObjectsEditor(nullptr, context);
+        w->ButtonDefaultClick();
+        if (c.write)
+            w->btnToDeviceClick();
+        else
+            w->btnFromDeviceClick();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, EnglishText(c.warning));
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(messages[0].title, kAppTitle);
+        // The grid keeps what it showed, the table still counts as changed.
+        EXPECT_EQ(w->grid()->model().cell(2, 1),
+                  c.kind == TableKind::Material ? QStringLiteral("Heavy concrete") : QStringLiteral("Balcony"));
+        EXPECT_TRUE(c.kind == TableKind::Material ? MaterialsChanged : ObjectsChanged);
+        // The worker is idle: the device buttons come back.
+        EXPECT_TRUE(pumpUntil([w] { return w->btnFromDevice->isEnabled() && w->btnToDevice->isEnabled(); }));
+        EXPECT_FALSE(w->waitingForIdle());
+        EXPECT_TRUE(pumpUntil([&] { return status.contains(device::usbText(c.status)); }))
+            << status.join(u'\n').toStdString();
+        sim.reset();
+        delete w;
+    }
 }
 
-TEST_F(SlowTransfer, AfterTheTimeOutTheRequestsAreDroppedAndTheDeviceButtonsWaitForTheRunningWrite)
+TEST_F(Transfer, ASlowWriteWhoseRowsKeepComingIsReportedAsWritten)
 {
+    // 70 ms a transfer on the editors' clock: the 75 transfers of the 25
+    // rows take 5.25 s from the request, more than the time-out.
     EditorContext c = workerContext();
     c.firstReadDelayMs = 60000;
-    // The limit passes once the write has begun (the first row reached the
-    // instrument, or the worker is seen writing), whatever the editor's
-    // looks at the clock saw of it.
-    c.clockMs = clockJumpingWhen([this] {
-        return state().LinkState == device::LinkWriteMaterials || sim.stat("material_writes") >= 1;
+    c.clockMs = [this] { return qint64(sim.stat("transfers")) * 70; };
+    QList<int> steps;
+    QObject receiver;
+    QObject::connect(worker.get(), &device::USBThread::progressStepped, &receiver, [&](int p) { steps << p; });
+    TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
+    w->ButtonDefaultClick();
+    w->StringGridMaterialParam()->model().setCell(2, 7, QStringLiteral("Typed name"));
+    const int transfersBefore = sim.stat("transfers");
+    w->btnToDeviceClick();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GT((sim.stat("transfers") - transfersBefore) * 70, c.transferTimeoutMs);
+    EXPECT_EQ(sim.stat("material_writes"), 25);
+    // The instrument holds the editor's table, row by row.
+    std::vector<quint8> grid = state().MaterialTable.snapshot();
+    QPointer<TfrmMaterials> alive(w);
+    ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
+    const std::vector<QByteArray> instrument = instrumentRows(TableKind::Material);
+    for (int r = 0; r < 25; ++r) {
+        const QByteArray row = instrument[std::size_t(r)];
+        ASSERT_EQ(row.size(), 56);
+        const std::span<const quint8> bytes(reinterpret_cast<const quint8 *>(row.constData()), 56);
+        EXPECT_EQ(RecordName(bytes, NameField::Rus), w->StringGridMaterialParam()->model().cell(1, r + 1)) << r;
+        EXPECT_EQ(RecordName(bytes, NameField::Eng), w->StringGridMaterialParam()->model().cell(2, r + 1)) << r;
+        EXPECT_EQ(row, QByteArray(reinterpret_cast<const char *>(grid.data()) + r * 56, 56)) << r;
+    }
+    // Its progress was shown, row by row.
+    ASSERT_TRUE(pumpUntil([&] { return steps.size() >= 25; }));
+    QList<int> expected(25);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(steps, expected);
+    EXPECT_FALSE(w->waitingForIdle());
+    EXPECT_TRUE(w->btnToDevice->isEnabled());
+}
+
+TEST_F(Transfer, AnInstrumentThatStopsAnsweringEndsInTheWarningAndTheDeviceButtonsWaitForTheRunningWrite)
+{
+    // The instrument stops answering as the fifth row goes out.
+    TransferStall stall;
+    sim.setTransferHook([&](long, int, bool) {
+        if (sim.stat("material_writes") == 4)
+            stall.hold();
     });
+    EditorContext c = workerContext();
+    c.firstReadDelayMs = 60000;
+    // The limit passes while it stands still, whatever the editor's looks
+    // at the clock saw before.
+    c.clockMs = clockJumpingWhen([&] { return stall.held.load(); });
     TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
     w->ButtonDefaultClick();
 
@@ -319,6 +385,7 @@ TEST_F(SlowTransfer, AfterTheTimeOutTheRequestsAreDroppedAndTheDeviceButtonsWait
     EXPECT_FALSE(worker->events()->isSet(SyncEvent::MtrRdEvent));
     EXPECT_FALSE(worker->events()->isSet(SyncEvent::MtrWrEvent));
     EXPECT_EQ(messages.size(), 1u);
+    stall.release();
     bool enabledWhileBusy = false;
     ASSERT_TRUE(pumpUntil([&] {
         enabledWhileBusy = enabledWhileBusy || (w->btnToDevice->isEnabled() && !state().isIdle());
@@ -328,13 +395,47 @@ TEST_F(SlowTransfer, AfterTheTimeOutTheRequestsAreDroppedAndTheDeviceButtonsWait
     EXPECT_TRUE(state().isIdle());
     EXPECT_TRUE(w->btnFromDevice->isEnabled());
 
-    // The write went through whole.
+    // The write went through whole once the instrument answered again.
     EXPECT_EQ(sim.stat("material_writes"), 25);
     const QByteArray first = sim.tableRow(0, 0);
     ASSERT_EQ(first.size(), 56);
     EXPECT_EQ(RecordName(std::span<const quint8>(reinterpret_cast<const quint8 *>(first.constData()), 56),
                          NameField::Eng),
               QStringLiteral("Heavy concrete"));
+    sim.setTransferHook({});
+}
+
+TEST_F(Transfer, ANameOnlyEditAsksOnClosingWhileTheInstrumentIsConnected)
+{
+    for (const TableKind kind : {TableKind::Material, TableKind::Object}) {
+        SCOPED_TRACE(kind == TableKind::Material ? "materials" : "objects");
+        messages.clear();
+        TableEditorWindow *w = kind == TableKind::Material
+                                   ? static_cast<TableEditorWindow *>(ShowMaterialsEditor(nullptr, workerContext()))
+                                   : ShowObjectsEditor(nullptr, workerContext());
+        QPointer<TableEditorWindow> alive(w);
+        auto &m = w->grid()->model();
+        ASSERT_TRUE(pumpUntil([&] { return !m.cell(1, 1).isEmpty() && state().isIdle() && !w->busy(); }));
+        const bool &changed = kind == TableKind::Material ? MaterialsChanged : ObjectsChanged;
+        EXPECT_FALSE(changed); // as read from the instrument
+        m.setCurrentCell(2, 3);
+        typeText(w->grid(), QStringLiteral("Bridge\r"));
+        EXPECT_TRUE(changed);
+
+        answers = {QMessageBox::Cancel};
+        w->btnCloseClick();
+        flushDeletes();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, EnglishText(TxtParametersChanged));
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(m.cell(2, 3), QStringLiteral("Bridge"));
+
+        answers = {QMessageBox::No};
+        w->btnCloseClick();
+        flushDeletes();
+        EXPECT_EQ(messages.size(), 2u);
+        EXPECT_FALSE(alive);
+    }
 }
 
 TEST_F(Transfer, AWriteWhoseMessagesTakeLongerThanTheLimitStillSucceeds)

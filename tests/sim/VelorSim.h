@@ -32,6 +32,10 @@
 //   piece=N                piece size of index and records (default 4000)
 //   zero_pieces=N          N zero-length pieces before each pieces answer
 //   oversize_piece=0|1     index and records as one piece 768 bytes too long
+//   pad_last_piece=0|1     the last piece of the index and of each record is
+//                          announced and sent at the full piece size, filled
+//                          up after the answer (with piece=5000: the index as
+//                          one piece of 5000 bytes, a record as 5000 + 5000)
 //   dir_length=N           older generation: directory block length (10752)
 //   old_length=N           older generation: archive length announced and sent
 //   screen_line=N          bytes per screen line answer (default 484)
@@ -53,6 +57,14 @@
 //   appear_after=N         the instrument is off the bus for the next N
 //                          device searches (usb_find_devices), then on it:
 //                          plugged in after the start with no device event
+//   trickle=N              after a fault (timeout_at, short_at) the
+//                          instrument goes on sending: once what it holds
+//                          is read, every read brings N bytes of filler,
+//                          without end, until the program closes its handle
+//   transfer_delay_ms=N    every bulk transfer takes N ms
+//   swap_generation=1|2    another instrument of that generation in the
+//                          place of this one, under a new device name, with
+//                          no device event (what it held to send is gone)
 //   log=PATH               call log
 // Transfers are counted from 1, across writes and reads, since the last
 // reset or configure.
@@ -71,6 +83,16 @@ void velor_sim_reset(void);
 typedef int (*velor_sim_configure_fn)(const char *settings);
 int velor_sim_configure(const char *settings);
 
+// A function of the test's, called before every bulk transfer outside the
+// simulator's lock, on the thread that makes the transfer: the number the
+// transfer will get, its endpoint (0x01 write, 0x82 read) and whether the
+// instrument is trickling after a fault. It may block (an instrument that
+// stopped answering), call the control functions, or move a test's clock.
+// Null removes it; velor_sim_reset removes it too.
+typedef void (*velor_sim_hook_fn)(void *context, long transfer, int endpoint, int trickling);
+typedef void (*velor_sim_set_hook_fn)(velor_sim_hook_fn hook, void *context);
+void velor_sim_set_transfer_hook(velor_sim_hook_fn hook, void *context);
+
 // The instrument leaves the bus / comes back under a new device name.
 typedef void (*velor_sim_void_fn)(void);
 void velor_sim_unplug(void);
@@ -88,8 +110,9 @@ int velor_sim_sent(int i, unsigned char *buf, int cap);
 // "opens", "closes", "open_handles", "claims", "configuration" (last value
 // set), "interface" (last claimed), "clock_sets", "material_writes",
 // "object_writes", "malformed" (writes taken for a command that were no
-// command frame), "unread" (answer bytes still waiting to be read). -1 for
-// an unknown name.
+// command frame), "unread" (answer bytes still waiting to be read),
+// "trickling" (1 while a trickle after a fault goes on), "trickle_reads",
+// "generation". -1 for an unknown name.
 typedef int (*velor_sim_stat_fn)(const char *name);
 int velor_sim_stat(const char *name);
 

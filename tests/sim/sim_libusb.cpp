@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using UsbDevice = struct usb_device;
@@ -166,6 +167,7 @@ struct Settings
     long piece = 4000;
     long zeroPieces = 0;
     bool oversizePiece = false;
+    bool padLastPiece = false;
     long dirLength = static_cast<long>(kOldDirectorySize);
     long oldLength = -1;
     long screenLine = static_cast<long>(kScreenLineSize);
@@ -181,6 +183,8 @@ struct Settings
     long claimFail = 0;   // claims still to refuse
     bool appearing = false; // off the bus until appearAfter more searches have passed
     long appearAfter = 0;
+    long trickle = 0;         // bytes per read after a fault, until the handle is closed
+    long transferDelayMs = 0; // how long every transfer takes
     std::string logPath;
 };
 
@@ -208,6 +212,10 @@ struct Simulator
     int tableKind = 0;
     int tableRow = 0;
     bool crcFaultUsed = false;
+    // A fault has struck with trickle set: every read brings filler until
+    // the program closes its handle.
+    bool trickling = false;
+    long trickleReads = 0;
 
     // bus state
     int plugCount = 0;
@@ -452,6 +460,8 @@ struct Simulator
         clearOutput();
         expect = Expect::Command;
         crcFaultUsed = false;
+        trickling = false;
+        trickleReads = 0;
         sent.clear();
         malformed = 0;
         clock.clear();
@@ -510,6 +520,8 @@ struct Simulator
             settings.zeroPieces = number();
         } else if (key == "oversize_piece") {
             settings.oversizePiece = number() != 0;
+        } else if (key == "pad_last_piece") {
+            settings.padLastPiece = number() != 0;
         } else if (key == "dir_length") {
             settings.dirLength = number();
         } else if (key == "old_length") {
@@ -548,6 +560,27 @@ struct Simulator
                 settings.appearing = true;
                 settings.present = false;
                 clearOutput();
+            }
+        } else if (key == "trickle") {
+            settings.trickle = number();
+            ok = ok && settings.trickle >= 0;
+            if (ok && settings.trickle == 0)
+                trickling = false;
+        } else if (key == "transfer_delay_ms") {
+            settings.transferDelayMs = number();
+            ok = ok && settings.transferDelayMs >= 0;
+        } else if (key == "swap_generation") {
+            // Another instrument in its place, under a new device name, and
+            // no device event to tell anyone.
+            const long g = number();
+            ok = ok && (g == 1 || g == 2);
+            if (ok) {
+                settings.generation = int(g);
+                settings.vendor = -1;
+                settings.present = true;
+                ++plugCount;
+                clearOutput();
+                expect = Expect::Command;
             }
         } else if (key == "log") {
             settings.logPath = value;
@@ -628,8 +661,13 @@ struct Simulator
         const auto piece = static_cast<std::size_t>(settings.piece);
         for (std::size_t pos = 0; pos < data.size(); pos += piece) {
             const std::size_t n = std::min(piece, data.size() - pos);
-            out.push_back(lengthWord(static_cast<std::uint32_t>(n)));
-            out.emplace_back(data.begin() + long(pos), data.begin() + long(pos + n));
+            Bytes chunk(data.begin() + long(pos), data.begin() + long(pos + n));
+            // The last piece announced and sent at the full piece size:
+            // more than the answer still needs.
+            if (settings.padLastPiece)
+                chunk.resize(piece, 0xAB);
+            out.push_back(lengthWord(static_cast<std::uint32_t>(chunk.size())));
+            out.push_back(std::move(chunk));
         }
     }
 
@@ -818,9 +856,18 @@ struct Simulator
             return -ENODEV;
         if (settings.claimBusy || h->claimRefused)
             return -EBUSY;
-        if (settings.timeoutAt > 0 && transfers == settings.timeoutAt)
+        if (settings.timeoutAt > 0 && transfers == settings.timeoutAt) {
+            startTrickle();
             return -ETIMEDOUT;
+        }
         return 0;
+    }
+
+    // After a fault the instrument goes on sending, slowly and without end.
+    void startTrickle()
+    {
+        if (settings.trickle > 0)
+            trickling = true;
     }
 
     int bulkWrite(usb_dev_handle *h, int ep, const char *bytes, int size)
@@ -852,13 +899,21 @@ struct Simulator
         if (result == 0) {
             if ((ep & 0x8F) != 0x82 || size < 0 || (bytes == nullptr && size > 0)) {
                 result = -EINVAL;
+            } else if (out.empty() && trickling) {
+                // The rest of its answer sent, it goes on with filler.
+                const auto n = static_cast<std::size_t>(std::min<long>(settings.trickle, size));
+                std::memset(bytes, 0xC5, n);
+                ++trickleReads;
+                result = static_cast<int>(n);
             } else if (out.empty()) {
                 result = -ETIMEDOUT;
             } else {
                 const Bytes &front = out.front();
                 std::size_t n = std::min(front.size() - frontTaken, static_cast<std::size_t>(size));
-                if (settings.shortAt > 0 && transfers == settings.shortAt)
+                if (settings.shortAt > 0 && transfers == settings.shortAt) {
                     n /= 2;
+                    startTrickle();
+                }
                 std::memcpy(bytes, front.data() + frontTaken, n);
                 frontTaken += n;
                 if (frontTaken == front.size()) {
@@ -876,6 +931,34 @@ struct Simulator
 };
 
 std::mutex g_mutex;
+// Called before every bulk transfer, outside the lock (a test's hook may
+// block the worker there, or look at the simulator).
+velor_sim_hook_fn g_hook = nullptr;
+void *g_hookContext = nullptr;
+
+Simulator &sim();
+
+// The delay of every transfer and the test's hook, before the transfer.
+void beforeTransfer(int endpoint)
+{
+    velor_sim_hook_fn hook = nullptr;
+    void *context = nullptr;
+    long number = 0;
+    bool trickling = false;
+    long delayMs = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        hook = g_hook;
+        context = g_hookContext;
+        number = sim().transfers + 1;
+        trickling = sim().trickling;
+        delayMs = sim().settings.transferDelayMs;
+    }
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (hook != nullptr)
+        hook(context, number, endpoint, trickling ? 1 : 0);
+}
 
 Simulator &sim()
 {
@@ -1082,6 +1165,8 @@ int usb_close(usb_dev_handle *dev)
     dev->magic = 0;
     delete dev;
     ++s.closes;
+    // The program gave up its handle: a trickle after a fault ends.
+    s.trickling = false;
     s.log("usb_close");
     return 0;
 }
@@ -1143,12 +1228,14 @@ int usb_reset(usb_dev_handle *)
 
 int usb_bulk_write(usb_dev_handle *dev, int ep, const char *bytes, int size, int)
 {
+    beforeTransfer(ep);
     std::lock_guard lock(g_mutex);
     return sim().bulkWrite(dev, ep, bytes, size);
 }
 
 int usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int)
 {
+    beforeTransfer(ep);
     std::lock_guard lock(g_mutex);
     return sim().bulkRead(dev, ep, bytes, size);
 }
@@ -1218,6 +1305,15 @@ void velor_sim_reset(void)
 {
     std::lock_guard lock(g_mutex);
     sim().reset();
+    g_hook = nullptr;
+    g_hookContext = nullptr;
+}
+
+void velor_sim_set_transfer_hook(velor_sim_hook_fn hook, void *context)
+{
+    std::lock_guard lock(g_mutex);
+    g_hook = hook;
+    g_hookContext = context;
 }
 
 int velor_sim_configure(const char *settings)
@@ -1293,6 +1389,12 @@ int velor_sim_stat(const char *name)
         return s.malformed;
     if (n == "unread")
         return static_cast<int>(s.unread());
+    if (n == "trickling")
+        return s.trickling ? 1 : 0;
+    if (n == "trickle_reads")
+        return static_cast<int>(s.trickleReads);
+    if (n == "generation")
+        return s.settings.generation;
     return -1;
 }
 

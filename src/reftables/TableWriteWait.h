@@ -1,0 +1,41 @@
+#pragma once
+// The program's close and a table write under way: the rows of a table
+// already on their way to the instrument are all written (the worker never
+// cuts such a write between rows, also when it is told to stop), so the
+// close waits for the write to end before it waits for the worker, and
+// says so, instead of ending the process under it. The instrument's table
+// is its calibration: it is never left half old, half new.
+//
+// Public API (namespace reftables):
+//   TableWriteRunning(state)               rows are being written now
+//   WaitForTableWrite(worker, showStatus)  the close's wait
+//   WaitingForTableWrite()                 that wait is running now
+
+#include <QString>
+
+#include <functional>
+
+namespace device {
+class USBThread;
+struct DeviceState;
+} // namespace device
+
+namespace reftables {
+
+// A table is being written to the instrument.
+bool TableWriteRunning(const device::DeviceState &state);
+
+// For the close, once the worker has been told to stop (so that no new
+// write begins): while a table write is under way, shows the waiting text
+// through showStatus (status panel 0 and a history line) with the wait
+// cursor, and runs the window thread's events except user input until the
+// write has ended, the worker has ended, or no row has gone out for
+// guardMs (an instrument that stopped answering; the USB layer's own
+// time-outs end a dead link sooner). Called again from inside such a wait
+// it returns at once.
+void WaitForTableWrite(device::USBThread *worker, const std::function<void(const QString &)> &showStatus,
+                       int guardMs = 10000);
+// WaitForTableWrite is running.
+bool WaitingForTableWrite();
+
+} // namespace reftables
