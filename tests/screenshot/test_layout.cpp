@@ -105,7 +105,8 @@ TEST(ScreenshotLayout, WideTextsWidenTheColumnAndTheWindow)
         EXPECT_EQ(l.FileType.left() + 70, l.GetPicture.left() + 230);
         EXPECT_LT(l.CheckDouble.left() + 130, l.FileType.left());
         // No wider than it needs.
-        if (l.Client.width() > pictureWidth + 32)
+        if (l.Client.width() > pictureWidth + 32) {
             EXPECT_EQ(l.CheckAutoCopy.left() + l.CheckAutoCopy.width(), l.Client.width() - 16);
+        }
     }
 }
