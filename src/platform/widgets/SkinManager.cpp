@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -110,6 +111,24 @@ protected:
 private:
     QColor m_frame;
 };
+
+// Relative luminance (sRGB, as readability measures take it).
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// Of the two text colours, the one that reads better on the background.
+QColor betterOn(const QColor &background, const QColor &a, const QColor &b)
+{
+    const double lb = luminance(background);
+    const auto contrast = [lb](const QColor &c) {
+        const double lc = luminance(c);
+        return (std::max(lc, lb) + 0.05) / (std::min(lc, lb) + 0.05);
+    };
+    return contrast(a) >= contrast(b) ? a : b;
+}
 
 bool takesBorder(const QWidget *w)
 {
@@ -213,7 +232,11 @@ QPalette SkinPalette(const SkinScheme &skin)
     p.setColor(QPalette::Disabled, QPalette::Text, blend(skin.text, skin.base));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, blend(skin.buttonText, skin.button));
     p.setColor(QPalette::Disabled, QPalette::Highlight, blend(skin.highlight, skin.window));
-    p.setColor(QPalette::Disabled, QPalette::HighlightedText, skin.highlightedText);
+    // The disabled highlight is paler or darker than the skin's own: its
+    // text is the one of the skin's selected text and white that reads
+    // better on it.
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText,
+               betterOn(blend(skin.highlight, skin.window), skin.highlightedText, QColor(Qt::white)));
     return p;
 }
 
