@@ -469,6 +469,12 @@ TEST_F(SkinManagerTest, SelectedRowsAndHighlightedMenuItemsAreReadableInEverySki
         const velortest::RenderedText item = velortest::RenderedTextContrast(items, menu.actionGeometry(active));
         EXPECT_EQ(item.background, skin.highlight) << skin.name << ", menu";
         EXPECT_GE(item.contrast, 4.5) << skin.name << ", highlighted menu item";
+        // For a look by eye: VELOR_RENDER_DIR names a folder.
+        if (const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR"); !dir.isEmpty()) {
+            const QString name = QString::fromLatin1(skin.name).section(QLatin1Char(' '), 0, 0);
+            cells.save(QDir(dir).filePath(QStringLiteral("selected-%1.png").arg(name)));
+            items.save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(name)));
+        }
     }
     menu.hide();
 }
