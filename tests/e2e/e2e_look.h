@@ -70,4 +70,17 @@ inline int FirstDifferent(const QImage &image, int y, int from, int step, QRgb b
     return -1;
 }
 
+// The left edge of a control drawn over `from` on row y: walking left, the
+// last x before three pixels in a row of the window's `background`.
+inline int LeftEdge(const QImage &image, int y, int from, QRgb background)
+{
+    const auto isBackground = [&](int x) {
+        return x >= 0 && (image.pixel(x, y) | 0xFF000000u) == (background | 0xFF000000u);
+    };
+    int x = from;
+    while (x > 2 && !(isBackground(x - 1) && isBackground(x - 2) && isBackground(x - 3)))
+        --x;
+    return x;
+}
+
 } // namespace e2elook

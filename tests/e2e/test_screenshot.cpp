@@ -11,6 +11,7 @@
 #include "e2e_look.h"
 #include "e2e_window.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ bool WriteStartSettings(const std::string &home, const Start &s)
 struct ColumnPlace {
     QSize picture;
     bool beside = false;
+    bool scrolled = false; // only the top of the picture is shown
     int pictureLeft = 0;
     int doubleTop = 0; // the double-size box
     int fileNameTop = 0;
@@ -83,8 +85,11 @@ ColumnPlace PlaceOf(const e2e::Geometry &g, bool doubleSize)
     ColumnPlace p;
     p.picture = doubleSize ? QSize(488, 648) : QSize(244, 324);
     p.beside = g.height != p.picture.height() + DesignBelowPicture;
+    // Beside the column the file name is the lowest row: 20 pixels high,
+    // 16 above the bottom.
+    p.scrolled = p.beside && g.height < PictureTop + p.picture.height() + 5 + 20 + 16;
     p.pictureLeft = p.beside ? 16 : (g.width - p.picture.width()) / 2;
-    p.fileNameTop = PictureTop + p.picture.height() + 5;
+    p.fileNameTop = p.beside ? g.height - 16 - 20 : PictureTop + p.picture.height() + 5;
     p.doubleTop = p.beside ? BesideDoubleTop : p.fileNameTop + 20;
     return p;
 }
@@ -164,12 +169,17 @@ void ExpectTextWhole(const QImage &image, const QRect &area, int margin, const s
 }
 
 // The blue and white rings of the picture's frame at its four corners: the
-// picture is shown whole at its size.
+// picture is shown whole at its size (at its top two where it scrolls).
 void ExpectWholeFrame(const QImage &image, const ColumnPlace &p, const std::string &what)
 {
     const int ring = p.picture.width() / 244; // 1 in single, 2 in double size
     const QRect r(QPoint(p.pictureLeft, PictureTop), p.picture);
-    for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+    std::vector<QPoint> corners{r.topLeft(), r.topRight()};
+    if (!p.scrolled) {
+        corners.push_back(r.bottomLeft());
+        corners.push_back(r.bottomRight());
+    }
+    for (const QPoint corner : corners) {
         EXPECT_EQ(image.pixel(corner) | 0xFF000000u, qRgb(0, 0, 255)) << what << " corner " << corner.x() << "," << corner.y();
         const QPoint inward(corner.x() + (corner.x() == r.left() ? ring : -ring),
                             corner.y() + (corner.y() == r.top() ? ring : -ring));
@@ -184,10 +194,12 @@ QRect CheckColumn(const QImage &image, const ColumnPlace &p, const std::string &
 {
     const int closeTop = p.doubleTop + CloseBelowDouble;
     const int row = closeTop + ButtonHeight / 2;
-    const int from = p.beside ? 16 + p.picture.width() + 8 : 8;
-    const QRgb background = image.pixel(from, row);
-    const int left = e2elook::FirstDifferent(image, row, from, 1, background);
+    // Nothing stands right of Close: its right edge is the first pixel
+    // from the right that is not the window's; its left edge lies where
+    // the window's colour comes again.
+    const QRgb background = image.pixel(image.width() - 8, row);
     const int right = e2elook::FirstDifferent(image, row, image.width() - 8, -1, background);
+    const int left = e2elook::LeftEdge(image, row, right, background);
     EXPECT_GT(left, 0) << what << ": no Close button";
     EXPECT_GT(right, left + 100) << what << ": no Close button";
     if (left <= 0 || right <= left + 100)
@@ -216,13 +228,7 @@ void CheckEditor(const e2e::Xvfb &xvfb, const std::string &editor, const std::st
     const QRgb background = image.pixel(g.width / 2, top1 + ButtonHeight + 2);
     // The right column's left edge: the gap of the window's colour left of
     // it.
-    const auto isBackground = [&](int x) {
-        return (image.pixel(x, top1 + ButtonHeight / 2) | 0xFF000000u) == (background | 0xFF000000u);
-    };
-    int left = g.width - 6;
-    while (left > 2 && !(isBackground(left) && isBackground(left - 1) && isBackground(left - 2)))
-        --left;
-    const int width = g.width - 4 - (left + 1);
+    const int width = g.width - 4 - e2elook::LeftEdge(image, top1 + ButtonHeight / 2, g.width - 6, background);
     ASSERT_GE(width, 87) << what << ": the buttons' width";
     ASSERT_LE(3 * width + 16, g.width) << what << ": the buttons' width";
     const int lefts[] = {4, 8 + width, g.width - 4 - width};
@@ -248,6 +254,7 @@ const ScreenCase ScreenCases[] = {
     {"Screen1024RussianDark", 1024, 768, "Rus", "Opus (internal)"},
     {"Large1280English", 1280, 1024, "Eng", "Acryl (internal)"},
     {"Large1280RussianDark", 1280, 1024, "Rus", "Opus (internal)"},
+    {"Small800RussianDark", 800, 600, "Rus", "Opus (internal)"},
 };
 
 class Screens : public E2eTest, public ::testing::WithParamInterface<ScreenCase> {
@@ -293,8 +300,13 @@ TEST_P(Screens, EveryWindowLiesOnTheScreenWithItsTextsWholeAndReadable)
     EXPECT_TRUE(e2elook::OnScreen(xvfb, g)) << e2elook::Describe(g);
     EXPECT_EQ(g.height, 324 + DesignBelowPicture);
     EXPECT_GE(g.width, 276);
-    EXPECT_EQ(g.x, main.x + (main.width - g.width) / 2);
-    EXPECT_EQ(g.y, main.y + (main.height - g.height) / 2);
+    // Centred over the main window, kept on the screen.
+    int x = main.x + (main.width - g.width) / 2;
+    x = x < 0 ? 0 : std::min(x, c.width - g.width);
+    int y = main.y + (main.height - g.height) / 2;
+    y = y < 0 ? 0 : y > c.height - g.height ? c.height - g.height - 25 : y;
+    EXPECT_EQ(g.x, x);
+    EXPECT_EQ(g.y, y);
     const ColumnPlace single = PlaceOf(g, false);
     ASSERT_FALSE(single.beside);
     // The file name is shown once the picture has been saved.
