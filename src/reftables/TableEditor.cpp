@@ -5,6 +5,8 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/EditableGrid.h"
+#include "platform/widgets/ScreenRoom.h"
+#include "reftables/EditorLayout.h"
 #include "reftables/TableFiles.h"
 #include "reftables/TableRecords.h"
 
@@ -18,7 +20,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 #include <chrono>
@@ -28,8 +30,6 @@ namespace reftables {
 namespace {
 
 constexpr int kRowHeight = 18;
-constexpr int kButtonHeight = 25;
-constexpr int kGap = 4;
 constexpr int kTextIndent = 2;
 constexpr qreal kSmallestPointSize = 6.5;
 // How often a window whose transfer timed out looks whether the worker is
@@ -150,33 +150,39 @@ void TableEditorWindow::FormCreate()
 {
     *m_setup.flags.windowOpen = true;
 
+    // The texts first: the buttons are as wide as their texts need.
+    FillCaptions();
+
     // Every column is its width plus two; the grid's frame takes two pixels
     // on each side of the rows.
     const int rowCount = m_grid->model().rowCount();
-    int w = 0;
+    EditorLayoutInput in;
     for (int width : m_setup.colWidths)
-        w += width + 2;
-    const int gridHeight = rowCount * kRowHeight + rowCount + 2 * platform::StringGridView::FrameWidth;
-    m_grid->setGeometry(kGap, kGap, w, gridHeight);
-    const int panelWidth = w + 2 * kGap;
-    const int panelHeight = gridHeight + 2 * kGap;
-    const int clientWidth = panelWidth + m_setup.windowWidthExtra;
-    const int left = m_setup.windowWidthExtra / 2;
-    Panel1->setGeometry(left, 0, panelWidth, panelHeight);
-
-    // Below the panel, two rows of three buttons: from / to the device,
-    // from / to a file, and Default over Close at the right.
-    const int bw = m_setup.buttonWidth;
-    const int top1 = panelHeight + kGap;
-    const int top2 = top1 + kButtonHeight + kGap;
-    const int right = clientWidth - kGap - bw;
-    btnFromDevice->setGeometry(kGap, top1, bw, kButtonHeight);
-    btnToDevice->setGeometry(kGap, top2, bw, kButtonHeight);
-    btnFromFile->setGeometry(2 * kGap + bw, top1, bw, kButtonHeight);
-    btnToFile->setGeometry(2 * kGap + bw, top2, bw, kButtonHeight);
-    ButtonDefault->setGeometry(right, top1, bw, kButtonHeight);
-    btnClose->setGeometry(right, top2, bw, kButtonHeight);
-    setFixedSize(clientWidth, top2 + kButtonHeight + kGap);
+        in.gridWidth += width + 2;
+    in.fixedHeight = m_grid->model().fixedRows() * (kRowHeight + 1) + 2 * platform::StringGridView::FrameWidth;
+    in.rowStep = kRowHeight + 1;
+    in.gridHeight = in.fixedHeight + (rowCount - m_grid->model().fixedRows()) * in.rowStep;
+    in.windowWidthExtra = m_setup.windowWidthExtra;
+    in.designButtonWidth = m_setup.buttonWidth;
+    for (QPushButton *b : {btnFromDevice, btnToDevice, btnFromFile, btnToFile, ButtonDefault, btnClose})
+        in.neededButtonWidth = std::max(in.neededButtonWidth, b->sizeHint().width());
+    in.room = platform::ScreenRoom(this);
+    in.scrollBarExtent = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const EditorLayout l = ComputeEditorLayout(in);
+    Panel1->setGeometry(l.Panel);
+    m_grid->setGeometry(l.Grid);
+    if (l.GridScrolls) {
+        // Too low a screen for every row: the rows scroll.
+        m_grid->setScrollBars(platform::StringGridView::ScrollBars::Vertical);
+        m_grid->setWheelScrolls(true);
+    }
+    btnFromDevice->setGeometry(l.FromDevice);
+    btnToDevice->setGeometry(l.ToDevice);
+    btnFromFile->setGeometry(l.FromFile);
+    btnToFile->setGeometry(l.ToFile);
+    ButtonDefault->setGeometry(l.Default);
+    btnClose->setGeometry(l.Close);
+    setFixedSize(l.Client);
 
     // The columns have fixed widths: the grid's font is made small enough
     // for the numbers and the longest usual names to show whole.
@@ -196,7 +202,6 @@ void TableEditorWindow::FormCreate()
     platform::StringGridModel &m = m_grid->model();
     for (int r = 1; r < rowCount; ++r)
         m.setCell(0, r, QString::number(r));
-    FillCaptions();
 }
 
 void TableEditorWindow::FillCaptions()
@@ -640,10 +645,18 @@ void ShowCentred(QWidget *window, QWidget *owner)
     QRect area;
     if (owner && owner->isVisible())
         area = owner->frameGeometry();
-    else if (const QScreen *screen = window->screen())
-        area = screen->availableGeometry();
+    else
+        area = platform::AvailableScreenArea();
     if (area.isValid())
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    // Kept on the screen, frame included, its title bar first.
+    const QRect screen = platform::AvailableScreenArea();
+    if (!screen.isEmpty()) {
+        const QSize outer = window->size() + (screen.size() - platform::ScreenRoom(window));
+        const int x = std::max(screen.left(), std::min(window->x(), screen.left() + screen.width() - outer.width()));
+        const int y = std::max(screen.top(), std::min(window->y(), screen.top() + screen.height() - outer.height()));
+        window->move(x, y);
+    }
     window->show();
 }
 

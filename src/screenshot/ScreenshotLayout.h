@@ -24,9 +24,21 @@ struct ControlSizes {
     QSize Close{172, 25};
 };
 
+// How the controls stand to the picture.
+enum class ControlsPlace {
+    Below,  // in a column under the picture, as designed
+    Beside, // in a column right of the picture, for a screen too low for the design
+};
+
 struct FormLayout {
     QSize Client;
-    QRect Image; // also the bevel's bounds
+    ControlsPlace Controls = ControlsPlace::Below;
+    QSize Picture; // the picture's own size
+    // Where the picture is shown (also the bevel's bounds): the picture's
+    // size, or less with scroll bars when even the column beside it leaves
+    // too little room.
+    QRect Image;
+    bool Scrolls = false;
     int FileNameTop = 0;
     QRect CheckDouble;
     QRect FileType;
@@ -53,7 +65,16 @@ ControlSizes FitControlSizes(const ControlSizes &needed, const ControlSizes &des
 // in double size with the design sizes. Wider controls widen the client
 // area until every control lies at least 16 pixels inside it; the picture
 // is then centred above them.
-FormLayout ComputeFormLayout(bool doubleSize, const ControlSizes &sizes = {});
+//
+// `room` is the largest client area the screen leaves the window (its
+// available area less the window's frame); an empty size sets no limit.
+// When the design does not fit into it, the same column stands right of
+// the picture, its top level with the picture's, and the file name stays
+// under the picture; when that is still too large, the picture is shown
+// in a part of its size with scroll bars (`scrollBarExtent` pixels thick)
+// that fits, and the controls stay beside it.
+FormLayout ComputeFormLayout(bool doubleSize, const ControlSizes &sizes = {}, QSize room = QSize(),
+                             int scrollBarExtent = 0);
 
 // The file name as the label shows it: whole when textWidth(name) <=
 // maxWidth; otherwise the first keep - 1 characters, " ..." and as much of

@@ -4,6 +4,7 @@
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
+#include "platform/widgets/ScreenRoom.h"
 #include "screenshot/ScreenshotFiles.h"
 #include "screenshot/ScreenshotImage.h"
 #include "screenshot/ScreenshotLayout.h"
@@ -26,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
@@ -222,9 +225,14 @@ TfrmScreenshot::TfrmScreenshot(QWidget *owner, Context context)
     named(Bevel1, "Bevel1");
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Image320x240 = new QLabel(this);
+    PictureArea = new QScrollArea(this);
+    named(PictureArea, "PictureArea");
+    PictureArea->setFrameShape(QFrame::NoFrame);
+    PictureArea->setWidgetResizable(false);
+    PictureArea->setWidget(new QWidget);
+    Image320x240 = new QLabel(PictureArea->widget());
     named(Image320x240, "Image320x240")->hide();
-    Image2x320x240 = new QLabel(this);
+    Image2x320x240 = new QLabel(PictureArea->widget());
     named(Image2x320x240, "Image2x320x240")->hide();
     cbDouble = new QCheckBox(this);
     named(cbDouble, "cbDouble")->resize(sizes.CheckDouble);
@@ -396,9 +404,12 @@ void TfrmScreenshot::SetFormSize()
     needed.Copy = BtnCopy->sizeHint();
     needed.Save = BtnSave->sizeHint();
     needed.Close = BtnClose->sizeHint();
-    const FormLayout l = ComputeFormLayout(doubleSize, FitControlSizes(needed));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PictureArea);
+    const FormLayout l = ComputeFormLayout(doubleSize, FitControlSizes(needed), platform::ScreenRoom(this), scrollBar);
     Bevel1->setGeometry(l.Image);
-    CurrentImageLabel->setGeometry(l.Image);
+    PictureArea->setGeometry(l.Image);
+    PictureArea->widget()->resize(l.Picture);
+    CurrentImageLabel->setGeometry(QRect(QPoint(0, 0), l.Picture));
     lblFileName->move(lblFileName->x(), l.FileNameTop);
     cbDouble->setGeometry(l.CheckDouble);
     cbFileType->setGeometry(l.FileType);
@@ -683,12 +694,20 @@ void TfrmScreenshot::cbDoubleClick()
     // events.
     m_autoCopied = false;
     SetFormSize();
-    // The window grows or shrinks about its middle; its left edge stays,
-    // its title bar stays reachable.
+    // The window grows or shrinks about its middle; its left edge stays
+    // unless the wider window would reach past the screen's right edge, and
+    // a window that fits the screen stays wholly on it (its column, on a
+    // low screen beside the picture, within reach); its title bar stays
+    // reachable.
     int top = y() + (notedHeight - frameGeometry().height()) / 2;
     if (top < 0)
         top = 0;
-    move(x(), KeepTopReachable(top));
+    int left = x();
+    if (const QRect area = platform::AvailableScreenArea(); !area.isEmpty()) {
+        left = std::max(area.left(), std::min(left, area.left() + area.width() - frameGeometry().width()));
+        top = std::max(area.top(), std::min(top, area.top() + area.height() - frameGeometry().height()));
+    }
+    move(left, KeepTopReachable(top));
     WriteSetting(QStringLiteral("Double"), YesNo(cbDouble->isChecked()));
     ShowPicture();
 }

@@ -47,6 +47,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace device {
@@ -179,6 +180,9 @@ public:
     QLabel *lblFileName = nullptr;
     QTimer *Timer1 = nullptr;
     QLabel *CurrentImageLabel = nullptr;
+    // Holds the picture over the bevel; scrolls it only where the screen is
+    // too small for it beside the controls.
+    QScrollArea *PictureArea = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -565,7 +565,12 @@ std::string E2eTest::ShotPath(const std::string &name) const
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string folder = VELOR_E2E_SHOTS;
     e2e::MakeFolders(folder);
-    return folder + "/" + info->test_suite_name() + "." + info->name() + "-" + name + ".png";
+    // A test of a table of cases is named Cases/Suite.Case/n: one file name.
+    std::string file = std::string(info->test_suite_name()) + "." + info->name() + "-" + name + ".png";
+    for (char &c : file)
+        if (c == '/')
+            c = '.';
+    return folder + "/" + file;
 }
 
 void E2eTest::Screenshot(const std::string &name, const std::string &window)

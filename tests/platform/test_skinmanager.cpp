@@ -4,6 +4,7 @@
 #include "common/QtTestApplication.h"
 
 #include "platform/widgets/SkinManager.h"
+#include "platform/widgets/StringGridView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -407,4 +409,72 @@ TEST_F(SkinManagerTest, UncheckedIndicatorsShowTheirFramesInEverySkin)
         EXPECT_EQ(check->grab().toImage(), plainCheck);
         EXPECT_EQ(radio->grab().toImage(), plainRadio);
     }
+}
+
+// Selected grid rows and the highlighted item of a menu read well in every
+// skin: measured on the drawn pixels, the text stands out from the
+// highlight by at least 4.5:1, and the highlight from the grid's own
+// background, so the selection stays visible.
+TEST_F(SkinManagerTest, SelectedRowsAndHighlightedMenuItemsAreReadableInEverySkin)
+{
+    QWidget window;
+    window.setGeometry(50, 50, 320, 140);
+    auto *grid = new platform::StringGridView(&window);
+    grid->setGeometry(10, 10, 300, 120);
+    platform::StringGridModel &m = grid->model();
+    m.setColCount(3);
+    m.setRowCount(4);
+    m.setFixedCols(1);
+    m.setFixedRows(1);
+    m.setRowHeight(18);
+    m.setColWidth(0, 25);
+    m.setColWidth(1, 120);
+    m.setColWidth(2, 120);
+    m.setRangeSelect(true);
+    for (int r = 1; r < 4; ++r) {
+        m.setCell(0, r, QString::number(r));
+        m.setCell(1, r, QString::fromUtf16(u"Бетон тяжелый"));
+        m.setCell(2, r, QStringLiteral("Heavy concrete"));
+    }
+    m.setSelection(platform::GridRect{1, 2, 2, 2});
+    window.show();
+
+    QMenu menu;
+    menu.addAction(QString::fromUtf16(u"Открыть файл..."));
+    QAction *active = menu.addAction(QStringLiteral("Save as..."));
+    menu.addAction(QStringLiteral("Exit"));
+    menu.popup(QPoint(100, 300));
+    menu.setActiveAction(active);
+    QApplication::processEvents();
+    ASSERT_TRUE(menu.isVisible());
+
+    SkinManager manager;
+    for (const platform::SkinScheme &skin : platform::BuiltInSkins()) {
+        manager.SetSkinName(QString::fromLatin1(skin.name));
+        manager.SetActive(true);
+        QApplication::processEvents();
+
+        const QImage cells = grid->viewport()->grab().toImage();
+        for (const int col : {1, 2}) {
+            const velortest::RenderedText selected = velortest::RenderedTextContrast(cells, grid->cellRect(col, 2));
+            EXPECT_EQ(selected.background, skin.highlight) << skin.name << ", column " << col;
+            EXPECT_GE(selected.contrast, 4.5) << skin.name << ", selected cell of column " << col;
+            const velortest::RenderedText plain = velortest::RenderedTextContrast(cells, grid->cellRect(col, 1));
+            EXPECT_GE(velortest::ContrastRatio(selected.background, plain.background), 1.5) << skin.name;
+        }
+
+        menu.update();
+        QApplication::processEvents();
+        const QImage items = menu.grab().toImage();
+        const velortest::RenderedText item = velortest::RenderedTextContrast(items, menu.actionGeometry(active));
+        EXPECT_EQ(item.background, skin.highlight) << skin.name << ", menu";
+        EXPECT_GE(item.contrast, 4.5) << skin.name << ", highlighted menu item";
+        // For a look by eye: VELOR_RENDER_DIR names a folder.
+        if (const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR"); !dir.isEmpty()) {
+            const QString name = QString::fromLatin1(skin.name).section(QLatin1Char(' '), 0, 0);
+            cells.save(QDir(dir).filePath(QStringLiteral("selected-%1.png").arg(name)));
+            items.save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(name)));
+        }
+    }
+    menu.hide();
 }

@@ -40,7 +40,11 @@ TEST_F(ObjectEditor, OpensEmptyAndDefaultFillsTheGridOnly)
                                           QStringLiteral("Object name")}));
     EXPECT_EQ(m.cell(0, 29), QStringLiteral("29"));
     EXPECT_TRUE(m.cell(1, 1).isEmpty());
+    // The last row can be shown (the offscreen screen is too low for all
+    // rows at once: they scroll).
+    m.setTopRow(m.maxTopRow());
     EXPECT_FALSE(w->StringGridObjects()->cellRect(2, 29).isEmpty());
+    m.setTopRow(1);
     EXPECT_GE(w->btnToDevice->geometry().top(), w->Panel1->geometry().bottom());
     EXPECT_LE(w->btnClose->geometry().right(), w->width());
 

@@ -202,10 +202,11 @@ public:
     }
     void set(const QString &key, const QString &value) { ini->WriteString(QStringLiteral("Screenshot"), key, value); }
 
-    // Opens the window without its first capture (the test asks for it).
-    screenshot::TfrmScreenshot *open(bool firstCapture = false)
+    // Opens the window without its first capture (the test asks for it),
+    // over its owner when one is given.
+    screenshot::TfrmScreenshot *open(bool firstCapture = false, QWidget *owner = nullptr)
     {
-        screenshot::TfrmScreenshot *w = screenshot::ShowScreenshotWindow(nullptr, context());
+        screenshot::TfrmScreenshot *w = screenshot::ShowScreenshotWindow(owner, context());
         opened << w;
         if (!firstCapture)
             w->Timer1->stop();

@@ -5,6 +5,10 @@
 
 #include "screenshot/ScreenshotLayout.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace screenshot;
 
 TEST(ScreenshotLayout, SingleAndDoubleSize)
@@ -107,6 +111,110 @@ TEST(ScreenshotLayout, WideTextsWidenTheColumnAndTheWindow)
         // No wider than it needs.
         if (l.Client.width() > pictureWidth + 32) {
             EXPECT_EQ(l.CheckAutoCopy.left() + l.CheckAutoCopy.width(), l.Client.width() - 16);
+        }
+    }
+}
+
+namespace {
+
+// Every control of the layout: name and place.
+std::vector<std::pair<const char *, QRect>> Controls(const FormLayout &l)
+{
+    return {{"CheckDouble", l.CheckDouble}, {"FileType", l.FileType},   {"CheckAutoInc", l.CheckAutoInc},
+            {"GetPicture", l.GetPicture},   {"Delete", l.Delete},       {"Copy", l.Copy},
+            {"CheckAutoCopy", l.CheckAutoCopy}, {"Save", l.Save},       {"CheckAutoSave", l.CheckAutoSave},
+            {"Close", l.Close}};
+}
+
+// Texts as wide as the Russian ones on a large font.
+ControlSizes WideTexts()
+{
+    ControlSizes needed;
+    needed.CheckDouble = {150, 19};
+    needed.FileType = {70, 24};
+    needed.CheckAutoInc = {190, 19};
+    needed.GetPicture = {210, 27};
+    needed.Delete = {240, 27};
+    needed.Close = {90, 27};
+    needed.Copy = {200, 27};
+    needed.Save = {170, 27};
+    needed.CheckAutoCopy = {60, 19};
+    needed.CheckAutoSave = {60, 19};
+    return FitControlSizes(needed);
+}
+
+} // namespace
+
+// On a screen too low for the design the column stands beside the picture,
+// which keeps its size where that fits and scrolls where even that does
+// not; the design stays wherever it fits. The rooms: the screens less a
+// title bar of 30 pixels, and whole screens (no window manager).
+TEST(ScreenshotLayout, ControlsStayWithinTheRoomTheScreenLeaves)
+{
+    const struct {
+        QSize room;
+        bool doubleSize;
+        ControlsPlace place;
+        bool scrolls;
+    } cases[] = {
+        {{1280, 994}, true, ControlsPlace::Below, false},   {{1920, 1050}, true, ControlsPlace::Below, false},
+        {{1366, 738}, true, ControlsPlace::Beside, false},  {{1366, 768}, true, ControlsPlace::Beside, false},
+        {{1024, 738}, true, ControlsPlace::Beside, false},  {{1024, 768}, true, ControlsPlace::Beside, false},
+        {{1366, 738}, false, ControlsPlace::Below, false},  {{1024, 738}, false, ControlsPlace::Below, false},
+        {{800, 570}, false, ControlsPlace::Beside, false},  {{800, 600}, false, ControlsPlace::Below, false},
+        {{800, 570}, true, ControlsPlace::Beside, true},    {{800, 600}, true, ControlsPlace::Beside, true},
+        {{640, 450}, true, ControlsPlace::Beside, true},
+    };
+    const int scrollBar = 16;
+    for (const ControlSizes &sizes : {ControlSizes{}, WideTexts()}) {
+        for (const auto &c : cases) {
+            const std::string where = std::to_string(c.room.width()) + "x" + std::to_string(c.room.height()) +
+                                      (c.doubleSize ? " double" : " single") +
+                                      (sizes.GetPicture.width() > 172 ? ", wide texts" : "");
+            const FormLayout l = ComputeFormLayout(c.doubleSize, sizes, c.room, scrollBar);
+            const QSize picture = c.doubleSize ? QSize(488, 648) : QSize(244, 324);
+            EXPECT_EQ(l.Controls, c.place) << where;
+            EXPECT_EQ(l.Scrolls, c.scrolls) << where;
+            EXPECT_EQ(l.Picture, picture) << where;
+            EXPECT_LE(l.Client.width(), c.room.width()) << where;
+            EXPECT_LE(l.Client.height(), c.room.height()) << where;
+            if (c.place == ControlsPlace::Below) {
+                // The design, exactly as without a limit.
+                const FormLayout design = ComputeFormLayout(c.doubleSize, sizes);
+                EXPECT_EQ(l.Client, design.Client) << where;
+                EXPECT_EQ(l.Image, design.Image) << where;
+                EXPECT_EQ(l.Close, design.Close) << where;
+                continue;
+            }
+            // The picture whole where it is not scrolled; scrolled, a part
+            // of it with its bars, never larger than the picture and its bars.
+            if (!c.scrolls) {
+                EXPECT_EQ(l.Image, QRect(QPoint(16, 16), picture)) << where;
+            } else {
+                EXPECT_EQ(l.Image.topLeft(), QPoint(16, 16)) << where;
+                EXPECT_LT(l.Image.height(), picture.height()) << where;
+                EXPECT_LE(l.Image.width(), picture.width() + scrollBar) << where;
+                EXPECT_GE(l.Image.width(), 2 * scrollBar) << where;
+            }
+            // The design's column, right of the picture, its file-type box
+            // level with the picture's top; the file name under the picture.
+            EXPECT_EQ(l.GetPicture.left(), l.Image.right() + 1 + 16) << where;
+            EXPECT_EQ(l.FileType.top(), l.Image.top()) << where;
+            EXPECT_EQ(l.Close.top(), l.GetPicture.top() + 128) << where;
+            EXPECT_EQ(l.FileNameTop, l.Image.bottom() + 1 + 5) << where;
+            EXPECT_GE(l.Client.height(), l.FileNameTop + 20 + 16) << where;
+            const auto controls = Controls(l);
+            for (const auto &[name, r] : controls) {
+                EXPECT_TRUE(QRect(QPoint(16, 16), l.Client - QSize(32, 32)).contains(r)) << where << " " << name;
+                EXPECT_FALSE(r.intersects(l.Image)) << where << " " << name;
+                // The design lets the file-type box reach into the counter
+                // box's row; the buttons are clear of everything.
+                for (const auto &[otherName, other] : controls) {
+                    if (name != otherName && r.height() == 25) {
+                        EXPECT_FALSE(r.intersects(other)) << where << " " << name << " / " << otherName;
+                    }
+                }
+            }
         }
     }
 }

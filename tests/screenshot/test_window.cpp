@@ -3,6 +3,7 @@
 // time-out, the automatic save and copy, the manual save and the deletion.
 
 #include "common/QtTestApplication.h"
+#include "common/ScreenArea.h"
 #include "support_screenshot.h"
 
 #include "screenshot/ScreenshotFiles.h"
@@ -10,6 +11,7 @@
 #include "screenshot/ScreenshotLayout.h"
 #include "screenshot/ScreenshotTexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -24,10 +26,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace screenshot;
 using velortest::PumpFor;
 using velortest::PumpUntil;
+using velortest::ScreenAreaForTest;
 using velortest::UniformScreen;
 using velortest::WindowHarness;
 
@@ -68,6 +73,12 @@ void Capture(TfrmScreenshot *w)
 
 } // namespace
 
+// Where a control lies in the window.
+QRect InWindow(const QWidget *control, const TfrmScreenshot *w)
+{
+    return QRect(control->mapTo(w, QPoint(0, 0)), control->size());
+}
+
 // The picture at (16, 16) when the controls fit under it (else centred in
 // the wider window), the capture button centred under it.
 void ExpectPictureAndColumn(const TfrmScreenshot *w, QSize picture, int minWidth, int height)
@@ -75,12 +86,20 @@ void ExpectPictureAndColumn(const TfrmScreenshot *w, QSize picture, int minWidth
     EXPECT_GE(w->width(), minWidth);
     EXPECT_EQ(w->height(), height);
     const int left = w->width() == minWidth ? 16 : (w->width() - picture.width()) / 2;
-    EXPECT_EQ(w->CurrentImageLabel->geometry(), QRect(QPoint(left, 16), picture));
+    EXPECT_EQ(InWindow(w->CurrentImageLabel, w), QRect(QPoint(left, 16), picture));
+    EXPECT_EQ(w->PictureArea->geometry(), QRect(QPoint(left, 16), picture));
     EXPECT_EQ(w->Bevel1->geometry(), QRect(QPoint(left, 16), picture));
     EXPECT_EQ(w->BtnGetPicture->x(), w->width() / 2 - w->BtnGetPicture->width() / 2);
     EXPECT_EQ(w->BtnGetPicture->y(), 16 + picture.height() + 65);
     EXPECT_EQ(w->BtnClose->geometry(), w->BtnGetPicture->geometry().translated(0, 128));
     EXPECT_EQ(w->CurrentImage().size(), picture);
+}
+
+// The controls of the window.
+QList<QWidget *> Controls(const TfrmScreenshot *w)
+{
+    return {w->cbDouble, w->cbAutoCopy, w->cbAutoSave, w->cbAutoInc, w->BtnGetPicture,
+            w->BtnClose, w->BtnCopy,    w->BtnSave,    w->BtnDelete, w->cbFileType};
 }
 
 TEST(ScreenshotWindow, LayoutFollowsTheSizeSwitch)
@@ -92,11 +111,77 @@ TEST(ScreenshotWindow, LayoutFollowsTheSizeSwitch)
     EXPECT_FALSE(w->Image2x320x240->isVisible());
     ExpectPictureAndColumn(w, QSize(244, 324), 276, 574);
 
+    // The offscreen screen (800 x 800) is too low for the design's 898
+    // pixels at double size: the controls stand right of the picture,
+    // which is shown whole at double size; the window and every control lie
+    // on the screen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.height(), 898);
     w->cbDouble->setChecked(true);
     EXPECT_EQ(w->CurrentImageLabel, w->Image2x320x240);
     EXPECT_TRUE(w->Image2x320x240->isVisible());
     EXPECT_FALSE(w->Image320x240->isVisible());
+    EXPECT_EQ(w->CurrentImage().size(), QSize(488, 648));
+    EXPECT_EQ(InWindow(w->CurrentImageLabel, w), QRect(16, 16, 488, 648));
+    EXPECT_EQ(w->PictureArea->geometry(), QRect(16, 16, 488, 648));
+    EXPECT_EQ(w->Bevel1->geometry(), QRect(16, 16, 488, 648));
+    EXPECT_FALSE(w->PictureArea->verticalScrollBar()->isVisibleTo(w));
+    EXPECT_TRUE(available.contains(w->frameGeometry())) << w->frameGeometry().height();
+    for (QWidget *c : Controls(w)) {
+        EXPECT_TRUE(w->rect().contains(c->geometry())) << c->objectName().toStdString();
+        EXPECT_GT(c->x(), 16 + 488) << c->objectName().toStdString();
+    }
+    EXPECT_GT(w->lblFileName->y(), 16 + 648);
+
+    // Back to single size: the design again.
+    w->cbDouble->setChecked(false);
+    ExpectPictureAndColumn(w, QSize(244, 324), 276, 574);
+
+    // With a screen as large as the design needs, double size is the
+    // design.
+    const ScreenAreaForTest large(QRect(0, 0, 1280, 1024));
+    w->cbDouble->setChecked(true);
     ExpectPictureAndColumn(w, QSize(488, 648), 520, 898);
+}
+
+// On an 800 x 600 screen even the column beside the picture leaves too
+// little room: the picture keeps its double size and scrolls, the controls
+// stay beside it, the whole window within the screen's area.
+TEST(ScreenshotWindow, OnAScreenTooSmallForTheWholePictureItScrolls)
+{
+    const QRect area(0, 0, 800, 600);
+    const ScreenAreaForTest small(area);
+    // The main window, shown: its frame tells the window manager's.
+    QWidget owner;
+    owner.setGeometry(10, 10, 400, 300);
+    owner.show();
+    QApplication::processEvents();
+    WindowHarness h;
+    h.set("Double", "Yes");
+    TfrmScreenshot *w = h.open(false, &owner);
+    QApplication::processEvents();
+    EXPECT_LE(w->frameGeometry().height(), area.height());
+    EXPECT_LE(w->frameGeometry().width(), area.width());
+    EXPECT_EQ(w->CurrentImageLabel->size(), QSize(488, 648));
+    const QRect shown = w->PictureArea->geometry();
+    EXPECT_EQ(shown.topLeft(), QPoint(16, 16));
+    EXPECT_LT(shown.height(), 648);
+    EXPECT_EQ(w->PictureArea->viewport()->width(), 488);
+    QScrollBar *bar = w->PictureArea->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisibleTo(w));
+    EXPECT_EQ(bar->maximum(), 648 - w->PictureArea->viewport()->height());
+    // The bottom of the picture (its frame) comes into view.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(InWindow(w->CurrentImageLabel, w).bottom(), InWindow(w->PictureArea->viewport(), w).bottom());
+    for (QWidget *c : Controls(w)) {
+        EXPECT_TRUE(w->rect().contains(c->geometry())) << c->objectName().toStdString();
+        EXPECT_GT(c->x(), shown.right()) << c->objectName().toStdString();
+    }
+    EXPECT_GT(w->lblFileName->y(), shown.bottom());
+    // The saved and copied picture is the whole picture.
+    Capture(w);
+    EXPECT_EQ(w->CurrentImage().size(), QSize(488, 648));
+    EXPECT_EQ(Decode(h.docDir + "Screenshot.png").size(), QSize(488, 648));
 }
 
 // Every control at least as wide as its text needs with this platform's
@@ -111,9 +196,7 @@ TEST(ScreenshotWindow, EveryControlFitsItsTextInBothLanguages)
             h.set("Double", doubleSize ? "Yes" : "No");
             TfrmScreenshot *w = h.open();
             const std::string where = (lang == 0 ? "Russian" : "English") + std::string(doubleSize ? " double" : " single");
-            const QList<QWidget *> controls{w->cbDouble, w->cbAutoCopy, w->cbAutoSave,  w->cbAutoInc,
-                                            w->BtnGetPicture, w->BtnClose, w->BtnCopy, w->BtnSave,
-                                            w->BtnDelete,     w->cbFileType};
+            const QList<QWidget *> controls = Controls(w);
             for (QWidget *c : controls) {
                 EXPECT_GE(c->width(), c->sizeHint().width()) << where << " " << c->objectName().toStdString();
                 EXPECT_GE(c->x(), 16) << where << " " << c->objectName().toStdString();
@@ -213,7 +296,7 @@ TEST(ScreenshotWindow, SwitchesAreWrittenAndComeBack)
     EXPECT_FALSE(again->cbAutoCopy->isChecked());
     EXPECT_FALSE(again->cbAutoSave->isChecked());
     EXPECT_EQ(again->cbFileType->currentIndex(), kItemJpg);
-    EXPECT_EQ(again->size(), QSize(520, 898));
+    EXPECT_EQ(again->CurrentImageLabel->size(), QSize(488, 648));
 
     // And back off.
     again->cbDouble->setChecked(false);
@@ -730,17 +813,20 @@ TEST(ScreenshotWindow, ChosenTypeNamingAnotherExistingFileAsksBeforeReplacingIt)
     }
 }
 
-// A window taller than the screen has its top (frame included) at the top
-// of the screen's available area, however it is placed.
+// A window taller than the screen (laid out for a larger screen than the
+// offscreen one) has its top, frame included, at the top of the screen's
+// available area, however it is placed.
 TEST(ScreenshotWindow, TitleBarStaysReachableWhenTheWindowIsTallerThanTheScreen)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LT(available.height(), 898) << "the offscreen screen is expected to be smaller than the window";
+    const ScreenAreaForTest large(QRect(0, 0, 1280, 1024));
     for (const char *top : {"1", "50", "100000", "-20"}) {
         WindowHarness h;
         h.set("Double", "Yes");
         h.set("Top", top);
         TfrmScreenshot *w = h.open();
+        ASSERT_EQ(w->height(), 898);
         EXPECT_EQ(w->frameGeometry().top(), available.top()) << top;
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(w, &activate);

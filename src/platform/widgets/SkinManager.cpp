@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -111,6 +112,24 @@ private:
     QColor m_frame;
 };
 
+// Relative luminance (sRGB, as readability measures take it).
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// Of the two text colours, the one that reads better on the background.
+QColor betterOn(const QColor &background, const QColor &a, const QColor &b)
+{
+    const double lb = luminance(background);
+    const auto contrast = [lb](const QColor &c) {
+        const double lc = luminance(c);
+        return (std::max(lc, lb) + 0.05) / (std::min(lc, lb) + 0.05);
+    };
+    return contrast(a) >= contrast(b) ? a : b;
+}
+
 bool takesBorder(const QWidget *w)
 {
     if (!w->isWindow())
@@ -131,29 +150,33 @@ const std::vector<SkinScheme> &BuiltInSkins()
 {
     // Colours of our own, each loosely after the skin's name.
     // Links and the frames of check boxes and radio buttons keep a contrast
-    // of at least 4.5:1 against the window and the grids.
+    // of at least 4.5:1 against the window and the grids, and selected text
+    // at least 5.2:1 against its highlight (a margin over 4.5:1 for the
+    // edges of smoothed letters): light skins darken their highlight and
+    // keep white text; Notes Plastic, Opus and WEB2 keep their bright
+    // highlight and write dark text on it.
     //                    window    wText     base      altBase   text      button    bText     highl.    hText     frame     fText     link      indicator
     static const std::vector<SkinScheme> skins = {
-        scheme("Acryl (internal)", 0xE9EEF4, 0x1E2A38, 0xFFFFFF, 0xF1F5FA, 0x1E2A38, 0xDCE5F0, 0x1E2A38, 0x4A7BB7,
+        scheme("Acryl (internal)", 0xE9EEF4, 0x1E2A38, 0xFFFFFF, 0xF1F5FA, 0x1E2A38, 0xDCE5F0, 0x1E2A38, 0x3E699C,
                0xFFFFFF, 0x8FB0D6, 0x0F1E30, 0x1F5FB0, 0x4E6580),
         scheme("Aluminium (internal)", 0xD5D8DB, 0x202326, 0xF4F5F6, 0xE6E8EA, 0x202326, 0xC6CACE, 0x202326,
                0x5F6B77, 0xFFFFFF, 0x9BA2A9, 0x15181B, 0x2B5C8A, 0x4F5760),
         scheme("Blue Shadows (internal)", 0x2C3B57, 0xE6ECF5, 0x1F2A40, 0x26344E, 0xE6ECF5, 0x36496C, 0xE6ECF5,
-               0x5B8FD9, 0xFFFFFF, 0x18243A, 0xC9D6EA, 0x8EC1FF, 0xA9BCD9),
-        scheme("Lucky (internal)", 0xE5F2DC, 0x1D3318, 0xFBFFF8, 0xEEF7E8, 0x1D3318, 0xCDE7BE, 0x1D3318, 0x3F8F3A,
+               0x2B66BA, 0xFFFFFF, 0x18243A, 0xC9D6EA, 0x8EC1FF, 0xA9BCD9),
+        scheme("Lucky (internal)", 0xE5F2DC, 0x1D3318, 0xFBFFF8, 0xEEF7E8, 0x1D3318, 0xCDE7BE, 0x1D3318, 0x33742F,
                0xFFFFFF, 0x7CBF6A, 0x0F2A0C, 0x2A7024, 0x4A6E40),
         scheme("Notes Plastic (internal)", 0xF6F0D8, 0x3A3320, 0xFFFDF2, 0xF8F2DD, 0x3A3320, 0xEBDDAD, 0x3A3320,
-               0xC08A1E, 0xFFFFFF, 0xD9BF6A, 0x2E2610, 0x8A5A00, 0x7A6A3A),
+               0xC08A1E, 0x241C08, 0xD9BF6A, 0x2E2610, 0x8A5A00, 0x7A6A3A),
         scheme("Opus (internal)", 0x3B3B3D, 0xEEEEEE, 0x2A2A2C, 0x333335, 0xEEEEEE, 0x4B4B4E, 0xEEEEEE, 0xE07B24,
-               0xFFFFFF, 0x232325, 0xF0A060, 0xFFA54F, 0xB0B0B4),
+               0x141414, 0x232325, 0xF0A060, 0xFFA54F, 0xB0B0B4),
         scheme("Snow Leopard (internal)", 0xEDEDED, 0x222222, 0xFFFFFF, 0xF3F6FA, 0x222222, 0xF7F7F7, 0x222222,
-               0x3875D7, 0xFFFFFF, 0xBFBFBF, 0x1A1A1A, 0x2A62C9, 0x5E5E5E),
-        scheme("Topaz (internal)", 0xF0E4D0, 0x3B2A14, 0xFFFAF1, 0xF6ECDC, 0x3B2A14, 0xE1CBA4, 0x3B2A14, 0xA0682A,
+               0x2763C4, 0xFFFFFF, 0xBFBFBF, 0x1A1A1A, 0x2A62C9, 0x5E5E5E),
+        scheme("Topaz (internal)", 0xF0E4D0, 0x3B2A14, 0xFFFAF1, 0xF6ECDC, 0x3B2A14, 0xE1CBA4, 0x3B2A14, 0x8E5C25,
                0xFFFFFF, 0xC79A5A, 0x2A1A06, 0x8A4B10, 0x7A5A30),
         scheme("Vienna Ext (internal)", 0xDFE9F5, 0x1A2B40, 0xFFFFFF, 0xEEF4FB, 0x1A2B40, 0xEAF2FC, 0x1A2B40,
-               0x3399FF, 0xFFFFFF, 0x7FAEDC, 0x0B1C30, 0x005EBD, 0x4D6A8C),
+               0x0065C9, 0xFFFFFF, 0x7FAEDC, 0x0B1C30, 0x005EBD, 0x4D6A8C),
         scheme("WEB2 (internal)", 0xF7F7F7, 0x333333, 0xFFFFFF, 0xF0F7FF, 0x333333, 0xFFFFFF, 0x333333, 0x66A3E0,
-               0xFFFFFF, 0x9FD04A, 0x1C3300, 0xB84A00, 0x6B6B6B),
+               0x1C1C1C, 0x9FD04A, 0x1C3300, 0xB84A00, 0x6B6B6B),
     };
     return skins;
 }
@@ -196,7 +219,7 @@ QPalette SkinPalette(const SkinScheme &skin)
         p.setColor(group, QPalette::PlaceholderText, skin.text.lighter(170));
         p.setColor(group, QPalette::Link, skin.link);
         p.setColor(group, QPalette::LinkVisited, skin.link.darker(130));
-        p.setColor(group, QPalette::BrightText, skin.highlightedText);
+        p.setColor(group, QPalette::BrightText, QColor(Qt::white));
     }
     // Disabled controls: the text half-way towards the background.
     const auto blend = [](const QColor &a, const QColor &b) {
@@ -209,7 +232,11 @@ QPalette SkinPalette(const SkinScheme &skin)
     p.setColor(QPalette::Disabled, QPalette::Text, blend(skin.text, skin.base));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, blend(skin.buttonText, skin.button));
     p.setColor(QPalette::Disabled, QPalette::Highlight, blend(skin.highlight, skin.window));
-    p.setColor(QPalette::Disabled, QPalette::HighlightedText, skin.highlightedText);
+    // The disabled highlight is paler or darker than the skin's own: its
+    // text is the one of the skin's selected text and white that reads
+    // better on it.
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText,
+               betterOn(blend(skin.highlight, skin.window), skin.highlightedText, QColor(Qt::white)));
     return p;
 }
 
