@@ -33,6 +33,7 @@ class QMenu;
 class QPrinter;
 class QScrollArea;
 class QSpinBox;
+class QStatusBar;
 class QToolButton;
 
 namespace platform {
@@ -116,12 +117,21 @@ public:
     // a failure is shown. True when the file was written.
     bool runExport(const ReportExportFilter &filter);
     // The files written (atomically; several numbered pictures for a report
-    // of several pages, after asking before numbered files that exist are
-    // replaced); a failure is shown with its reason. True on success.
+    // of several pages); a failure is shown with its reason. True on
+    // success. Pictures are asked about here, once, as the save dialog does
+    // not (it would ask about the named file, which several pages do not
+    // write): when a file to be written exists, or the numbered pages of an
+    // older, longer export to that name would be left beside the new ones
+    // (ReportOlderPages). Those older pages are removed when the user
+    // agrees; No changes nothing. The status bar names the files written
+    // and removed.
     bool exportTo(ReportExportFormat format, const QString &fileName);
     // The print dialog, then the pages it chose; a failure is shown.
     bool runPrint();
-    // The pages a set-up printer asks for (range, current page, copies).
+    // The pages a set-up printer asks for (range, current page, copies,
+    // collation, reverse order). A print to a PDF file is written like a
+    // PDF export, whole or not at all: a failure keeps the older file and
+    // is shown with its reason.
     bool printTo(QPrinter &printer);
 
     // The dialogs (replaceable). askExportFileName gets the filter, the
@@ -135,9 +145,13 @@ public:
     std::function<bool(const QString &question)> askReplace;
     std::function<void(const QString &)> showMessage;
 
-    // The question before numbered pictures that exist are replaced, in the
-    // interface language (LangIndex).
-    static QString replaceQuestion(const QStringList &files);
+    // The question before an export of pictures replaces files or removes
+    // older pages: the files it writes, those of them that exist, and the
+    // older pages it removes, in the interface language (LangIndex).
+    static QString replaceQuestion(const QStringList &written, const QStringList &replaced,
+                                   const QStringList &removed);
+    // The status text after files were written (and older pages removed).
+    static QString writtenText(const QStringList &written, const QStringList &removed);
 
     // The texts of an export's menu item and save-dialog filter.
     QString exportCaption(ReportExportFormat format) const;
@@ -159,6 +173,7 @@ public:
     QToolButton *LastButton = nullptr;
     QScrollArea *Scroll = nullptr;
     ReportPageView *PageView = nullptr;
+    QStatusBar *StatusBar = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
