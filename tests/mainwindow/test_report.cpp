@@ -657,10 +657,11 @@ QString withoutBlanks(QString s)
 
 } // namespace
 
-// Headings and cells whose words are wider than their column, at the width
-// of the maximised window: every character is in the laid-out lines, no
-// line is wider than its cell, and the row (the heading band too) grows
-// with the line count.
+// Headings and cells whose words are wider than their column less its
+// gaps, at the width of the maximised window: every character is in the
+// laid-out lines, no line is wider than its cell's frame, a word that fits
+// inside the frame stays whole on a line of its own ("Impacts"), and the
+// row (the heading band too) grows with the line count.
 TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
 {
     const QString name17 = QStringLiteral("Железобетонныйпро"); // 17 letters, no blank
@@ -674,7 +675,9 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
     } cases[] = {
         {UiLangRussian, true, "T3", 3, {}},  // "Прочность, МПа"
         {UiLangRussian, false, "T3", 3, {}}, // "Прочность, кгс/см2"
+        {UiLangRussian, true, "T9", 9, {}},  // "Размах, %"
         {UiLangEnglish, true, "T3", 3, {}},  // "Strength, MPa"
+        {UiLangEnglish, false, "T3", 3, {}}, // "Strength, kgs/sm2"
         {UiLangEnglish, true, "T8", 8, {}},  // "Variation"
         {UiLangEnglish, true, "T10", 10, {}}, // "Impacts"
         {UiLangEnglish, true, nullptr, 5, name17},                    // object
@@ -699,20 +702,25 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
         const PreparedPage &page = prepared.pages[0];
         const platform::PreparedText *t = textOf(page, text);
         ASSERT_NE(t, nullptr);
+        SCOPED_TRACE(t->lines.join(QStringLiteral(" | ")).toStdString());
 
         // The case is one the old layout cut: a word of it is wider than
-        // the cell, so it must be broken inside.
+        // the cell less its gaps.
         const double room = t->rect.width() - 2 * platform::ReportTextGapX;
+        const double inside = t->rect.width() - 2 * platform::ReportTextClearX;
         double widest = 0;
         for (const QString &word : text.split(QLatin1Char(' ')))
             widest = std::max(widest, platform::ReportLineWidth(word, t->font));
         EXPECT_GT(widest, room);
 
-        // Every character, in order; no line wider than the cell.
-        ASSERT_GE(t->lines.size(), 2);
+        // Every character, in order; no line wider than the frame; a word
+        // that fits inside it on a line of its own, whole.
         EXPECT_EQ(withoutBlanks(t->lines.join(QString())), withoutBlanks(text));
         for (const QString &line : t->lines)
-            EXPECT_LE(platform::ReportLineWidth(line, t->font), room + 0.01) << line.toStdString();
+            EXPECT_LE(platform::ReportLineWidth(line, t->font), inside + 0.01) << line.toStdString();
+        for (const QString &word : text.split(QLatin1Char(' ')))
+            if (platform::ReportLineWidth(word, t->font) <= inside)
+                EXPECT_TRUE(t->lines.contains(word) || t->lines.filter(word).size() == 1) << word.toStdString();
 
         // The row holds its lines; its other cells grow with it; the rows
         // and headings of one line stay at the band's height.
@@ -722,9 +730,12 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
                 EXPECT_DOUBLE_EQ(other.rect.height(), t->rect.height()) << other.text.toStdString();
             }
         }
-        const platform::PreparedText *plainRow = textOf(page, t1.cell(0, row + 2));
-        ASSERT_NE(plainRow, nullptr);
-        EXPECT_LT(plainRow->rect.height(), t->rect.height());
+        if (!c.heading) {
+            ASSERT_GE(t->lines.size(), 2);
+            const platform::PreparedText *plainRow = textOf(page, t1.cell(0, row + 2));
+            ASSERT_NE(plainRow, nullptr);
+            EXPECT_LT(plainRow->rect.height(), t->rect.height());
+        }
     }
 }
 

@@ -82,10 +82,11 @@ QStringView WithoutTrailingBlanks(QStringView s)
 }
 
 // Where to cut a piece of text (from start to stop, no break opportunity
-// inside) that is wider than the line: after the most characters that fit,
-// never inside a character made of several code units nor between a
-// punctuation mark and its character, unless the piece has no other place
-// that fits; at least one character.
+// inside) that does not fit its box at all: after as many characters as
+// fit the line, never inside a character made of several code units, and
+// where there is such a place, neither between a punctuation mark and its
+// character nor so that a single letter (with its punctuation) is left
+// over for the next line. At least one character.
 qsizetype CutPoint(const QString &text, qsizetype start, qsizetype stop, const Measurer &m, double room)
 {
     const QStringView piece = QStringView(text).mid(start, stop - start);
@@ -95,6 +96,16 @@ qsizetype CutPoint(const QString &text, qsizetype start, qsizetype stop, const M
         ends.push_back(at);
     if (ends.size() < 2)
         return stop;
+    // The letters of the piece: its characters before its closing
+    // punctuation and blanks.
+    auto characterStart = [&](std::size_t i) { return start + (i == 0 ? 0 : ends[i - 1]); };
+    std::size_t letters = ends.size();
+    while (letters > 0) {
+        const char32_t c = CodePointAt(text, characterStart(letters - 1));
+        if (!FollowsItsCharacter(c) && !QChar::isSpace(c))
+            break;
+        --letters;
+    }
     // The longest run of characters that fits: at least the first one.
     std::size_t lo = 0, hi = ends.size() - 1; // ends[lo] fits or is the first; ends[hi] does not
     while (lo + 1 < hi) {
@@ -104,20 +115,28 @@ qsizetype CutPoint(const QString &text, qsizetype start, qsizetype stop, const M
         else
             hi = mid;
     }
-    for (std::size_t i = lo + 1; i-- > 0;) {
+    auto keepsPunctuation = [&](std::size_t i) {
         const qsizetype at = start + ends[i];
-        if (!FollowsItsCharacter(CodePointAt(text, at)) && !LeadsItsCharacter(text.at(at - 1).unicode()))
-            return at;
-    }
+        return !FollowsItsCharacter(CodePointAt(text, at)) && !LeadsItsCharacter(text.at(at - 1).unicode());
+    };
+    // Cut after character i (counted from 0): letters - i - 1 letters stay.
+    for (std::size_t i = lo + 1; i-- > 0;)
+        if (keepsPunctuation(i) && letters > i + 2)
+            return start + ends[i];
+    for (std::size_t i = lo + 1; i-- > 0;)
+        if (keepsPunctuation(i))
+            return start + ends[i];
     return start + ends[lo];
 }
 
 // One paragraph (no line breaks of its own) broken into lines at its
 // break opportunities by the Unicode line-breaking rules (after blanks and
 // hyphens, never before a comma or a closing bracket): each line takes as
-// many pieces as fit; a piece that does not fit a line of its own is cut
-// (CutPoint) and its rest starts the next line.
-void WrapParagraph(const QString &paragraph, const Measurer &m, double room, QStringList &lines)
+// many pieces as fit the room between the gaps. A piece that does not fit
+// there but fits inside the frame stands whole on a line of its own,
+// running into the gaps; one wider than that is cut (CutPoint) and its rest
+// starts the next line.
+void WrapParagraph(const QString &paragraph, const Measurer &m, double room, double inside, QStringList &lines)
 {
     std::vector<qsizetype> breaks; // after each piece
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
@@ -135,8 +154,11 @@ void WrapParagraph(const QString &paragraph, const Measurer &m, double room, QSt
                 break;
             end = breaks[next];
         }
-        if (end < 0)
-            end = CutPoint(paragraph, start, breaks[next], m, room);
+        if (end < 0) {
+            const bool fitsInside =
+                m.width(WithoutTrailingBlanks(text.mid(start, breaks[next] - start)).toString()) <= inside;
+            end = fitsInside ? breaks[next] : CutPoint(paragraph, start, breaks[next], m, room);
+        }
         const QStringView line = WithoutTrailingBlanks(text.mid(start, end - start));
         // Blanks that open a paragraph are no line of their own.
         if (!line.isEmpty() || start > 0 || end == paragraph.size())
@@ -151,6 +173,7 @@ QStringList LinesOf(const QString &text, const Measurer &m, double width, bool w
 {
     // A hundredth of a unit of slack against rounding in the sums of advances.
     const double room = std::max(1.0, width - 2 * ReportTextGapX) + 0.01;
+    const double inside = std::max(room, width - 2 * ReportTextClearX + 0.01);
     QStringList lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
@@ -159,7 +182,7 @@ QStringList LinesOf(const QString &text, const Measurer &m, double width, bool w
         if (!wordWrap || m.width(paragraph) <= room)
             lines << paragraph;
         else
-            WrapParagraph(paragraph, m, room, lines);
+            WrapParagraph(paragraph, m, room, inside, lines);
     }
     return lines;
 }
