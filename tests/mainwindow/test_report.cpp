@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -736,6 +738,62 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
             ASSERT_NE(plainRow, nullptr);
             EXPECT_LT(plainRow->rect.height(), t->rect.height());
         }
+    }
+}
+
+// The kgf/cm2 heading in its narrow column, as the preview shows it in
+// each language: the words cut where they must, every line drawn clear of
+// the frame (no ink on the pixels just inside its lines). With
+// VELOR_REPORT_SHOTS set, the top of the preview's first page is kept there
+// as preview-kgf-russian.png / preview-kgf-english.png to be looked at.
+TEST_F(ReportRunTest, KgfHeadingInANarrowColumnOnThePreview)
+{
+    const QString shots = qEnvironmentVariable("VELOR_REPORT_SHOTS");
+    for (int lang : {UiLangRussian, UiLangEnglish}) {
+        SCOPED_TRACE(lang);
+        LanguageGuard language(lang);
+        showArchive(6, false);
+        maximisedWidths(t1);
+        const QString heading = *ReportValue(QStringLiteral("T3"), 0, t1, ReportRange{}, false, lang);
+        ReportRun r = run();
+        r.MPa = false;
+        QImage shown;
+        QRect cell; // the heading in the shown picture
+        r.ShowPreview = [&](platform::ReportPreview &preview) {
+            prepared = preview.report();
+            preview.resize(1100, 700);
+            preview.show();
+            preview.setZoom(2.0);
+            QApplication::processEvents();
+            const platform::PreparedText *t = textOf(preview.report().pages[0], heading);
+            ASSERT_NE(t, nullptr);
+            const QRect page = preview.PageView->pageRect(0);
+            shown = preview.PageView->grab(QRect(page.left(), page.top(), page.width(), 260)).toImage();
+            cell = preview.PageView->toWidget(0, t->rect).translated(-page.topLeft());
+        };
+        ASSERT_TRUE(RunReport(nullptr, t1, r));
+        ASSERT_FALSE(shown.isNull());
+        const platform::PreparedText *t = textOf(prepared.pages[0], heading);
+        ASSERT_NE(t, nullptr);
+        EXPECT_GE(t->lines.size(), 2);
+        EXPECT_EQ(withoutBlanks(t->lines.join(QString())), withoutBlanks(heading));
+
+        // Two pixels a unit: the frame's line covers a pixel on each side of
+        // its edge; the next two pixels inward stay paper.
+        auto ink = [&shown](int x, int y) { return qGray(shown.pixel(x, y)) < 160; };
+        int inkInside = 0;
+        int inkAtAll = 0;
+        for (int y = cell.top() + 3; y < cell.bottom() - 3; ++y) {
+            for (int x : {cell.left() + 2, cell.left() + 3, cell.right() - 2, cell.right() - 3})
+                inkInside += ink(x, y) ? 1 : 0;
+            for (int x = cell.left() + 2; x < cell.right() - 2; ++x)
+                inkAtAll += ink(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(inkInside, 0);
+        EXPECT_GT(inkAtAll, 100); // the heading is drawn
+        if (!shots.isEmpty())
+            shown.save(QDir(shots).filePath(lang == UiLangRussian ? QStringLiteral("preview-kgf-russian.png")
+                                                                 : QStringLiteral("preview-kgf-english.png")));
     }
 }
 
