@@ -590,6 +590,40 @@ TEST(ReportPreviewExport, PicturesAskOnceAboutTheFilesTheyWriteAndOlderPages)
     }
 }
 
+// The question lets events run: an export started meanwhile (to the same
+// name) runs whole, and the first one still ends with exactly its pages,
+// the older ones gone, and says so.
+TEST(ReportPreviewExport, AnExportStartedDuringTheQuestion)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    for (const QString &name : numbered("x", 1, 7)) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    Recorder rec;
+    const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
+    auto preview = makePreview(3, rec, target);
+    int depth = 0;
+    bool nested = false;
+    preview->askReplace = [&](const QString &question) {
+        rec.questions << question;
+        if (depth++ == 0)
+            nested = preview->exportTo(ReportExportFormat::Bmp, target);
+        --depth;
+        return true;
+    };
+    EXPECT_TRUE(preview->runExport(preview->exports()[0]));
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(rec.questions.size(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), numbered("x", 1, 3));
+    const QStringList written = ReportExportFiles(target, ReportExportFormat::Bmp, 3);
+    EXPECT_EQ(preview->StatusBar->currentMessage(),
+              ReportPreview::writtenText(written, inFolder(folder, numbered("x", 4, 7))));
+    EXPECT_TRUE(rec.messages.isEmpty());
+}
+
 // The question and the status text name the files short, in the interface
 // language.
 TEST(ReportPreviewExport, QuestionAndStatusNameTheFilesInTheUsersLanguage)

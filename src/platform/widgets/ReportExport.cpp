@@ -248,7 +248,7 @@ QStringList ReportOlderPages(const QString &fileName, ReportExportFormat format,
         const int least = digits == 2 ? 2 : limit / 10;
         int last = 0;
         while (last + 1 < limit &&
-               (own.contains(name.page(last + 1, digits)) || QFileInfo::exists(name.page(last + 1, digits))))
+               (own.contains(name.page(last + 1, digits)) || QFileInfo(name.page(last + 1, digits)).isFile()))
             ++last;
         if (last == 0 && digits > 2)
             break; // no export numbered this wide, nor wider

@@ -69,7 +69,7 @@ QStringList ReportExportFiles(const QString &fileName, ReportExportFormat format
 // Numbered pictures of an earlier export to fileName that this export
 // would leave beside its own pages: the run of numbered names "name_01",
 // "name_02", ... of every number width an export can give (two digits, or
-// three from 100 pages on, ...) that exist one after the other from the
+// three from 100 pages on, ...) that are files one after the other from the
 // first, beyond the pages of this export (whose own files count as there).
 // A run of a width an export of that many pages would not use (three
 // digits for fewer than 100 pages) is no export's. Empty for a document.

@@ -3,10 +3,12 @@
 // desk, scrolled through continuously (scroll bar, mouse wheel, PgUp/PgDn;
 // PgUp/PgDn move by one page when a whole page fits the window), with
 // buttons to print, to export (the formats the caller offers), to zoom, to
-// find a text and to move between pages. The current page is the one the
-// middle of the window shows. Its own texts come from the
-// report language resource (ReportLanguage). It holds its own copy of the
-// prepared pages, so nothing the report was made from needs to live on.
+// find a text and to move between pages (their icons drawn in the skin's
+// text colour), and a status bar that names the files an export or a print
+// to a file wrote. The current page is the one the middle of the window
+// shows. Its own texts come from the report language resource
+// (ReportLanguage). It holds its own copy of the prepared pages, so nothing
+// the report was made from needs to live on.
 //
 // The modal dialogs it opens (the save dialog of an export, the print
 // dialog, its messages) go through the replaceable functions below, so
