@@ -720,9 +720,11 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
         EXPECT_EQ(withoutBlanks(t->lines.join(QString())), withoutBlanks(text));
         for (const QString &line : t->lines)
             EXPECT_LE(platform::ReportLineWidth(line, t->font), inside + 0.01) << line.toStdString();
-        for (const QString &word : text.split(QLatin1Char(' ')))
-            if (platform::ReportLineWidth(word, t->font) <= inside)
+        for (const QString &word : text.split(QLatin1Char(' '))) {
+            if (platform::ReportLineWidth(word, t->font) <= inside) {
                 EXPECT_TRUE(t->lines.contains(word) || t->lines.filter(word).size() == 1) << word.toStdString();
+            }
+        }
 
         // The row holds its lines; its other cells grow with it; the rows
         // and headings of one line stay at the band's height.

@@ -869,8 +869,9 @@ IconContrast measure(ReportPreview &preview, QToolButton *button, const QColor &
 
 // The page-navigation icons in every skin and the plain look, measured from
 // the drawn pixels: enabled at least 4.5:1 against the tool bar; disabled
-// still seen (3:1) but plainly weaker.
-TEST(ReportPreviewLook, NavigationIconsReadOnEverySkin)
+// still seen (3:1) but plainly weaker. The status bar lies clear of the
+// skin's extended border, which is drawn over the window's outermost pixels.
+TEST(ReportPreviewLook, NavigationIconsAndStatusTextReadOnEverySkin)
 {
     QStringList looks = BuiltInSkinNames();
     looks << QString(); // the plain look
@@ -886,6 +887,8 @@ TEST(ReportPreviewLook, NavigationIconsReadOnEverySkin)
         auto preview = makePreview(3, rec);
         QApplication::processEvents();
         const QColor bar = preview->palette().color(QPalette::Window);
+        EXPECT_LT(preview->StatusBar->geometry().bottom(), preview->height() - SkinManager::ExtendedBorderWidth);
+        EXPECT_GE(preview->StatusBar->height(), preview->StatusBar->fontMetrics().height());
         for (int page : {0, 2}) {
             preview->setCurrentPage(page);
             QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Language.h"
 #include "platform/widgets/ReportRenderer.h"
+#include "platform/widgets/SkinManager.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -358,7 +359,9 @@ ReportPreview::~ReportPreview() = default;
 void ReportPreview::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // Room below the status bar for a skin's extended border, which is
+    // drawn over the window's outermost pixels.
+    outer->setContentsMargins(0, 0, 0, SkinManager::ExtendedBorderWidth);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
