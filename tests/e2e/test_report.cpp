@@ -131,6 +131,9 @@ protected:
         Screenshot("preview-" + language, preview); // once it is drawn
 
         // Export > BMP: Qt's save dialog, beside the project, with its name.
+        ASSERT_TRUE(e2e::WriteFile(folder + "/report120.bmp", "mine"));
+        for (int p = 1; p <= OlderPages; ++p)
+            ASSERT_TRUE(e2e::WriteFile(PageFile(folder, p), "old"));
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
         const std::string menu = e2e::WaitForNewWindow(xvfb, before);
@@ -144,9 +147,7 @@ protected:
         // name and the twelve pages of an older export lie: Qt's dialog
         // closes without asking about the named file, which several pages
         // do not write; the one question is ours.
-        ASSERT_TRUE(e2e::WriteFile(folder + "/report120.bmp", "mine"));
-        for (int p = 1; p <= OlderPages; ++p)
-            ASSERT_TRUE(e2e::WriteFile(PageFile(folder, p), "old"));
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
         ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, dialog)) << "the save dialog asked";
