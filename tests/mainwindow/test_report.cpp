@@ -6,6 +6,7 @@
 
 #include "common/QtTestApplication.h"
 #include "common/SampleArchive.h"
+#include "common/ShippedLanguage.h"
 #include "support_tables.h"
 #include "support_window.h"
 
@@ -126,8 +127,7 @@ bool hasText(const PreparedPage &page, const QString &text)
 
 QByteArray shippedResource(const char *name)
 {
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../resources/language/")) +
-            QLatin1String(name));
+    QFile f(velortest::ShippedLanguageFile(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
