@@ -4,7 +4,9 @@
 // through Qt's own save dialog, which starts beside the project with the
 // project's name (screenshots export-dialog-*), one numbered picture per
 // page, each a whole page (copied as shots/...-page1-*.bmp to be looked
-// at), and the export folder remembered in the settings.
+// at), after one question of our own (screenshots replace-question-*) that
+// removes the pages of an older, longer export, and the export folder
+// remembered in the settings.
 
 #include "e2e_window.h"
 
@@ -24,6 +26,7 @@ namespace {
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
 constexpr int ExportButtonX = 70; // right of "Print" in the preview's tool bar
+constexpr int OlderPages = 12;    // an older export to the same name
 
 bool WriteMaximisedSettings(const std::string &home, const std::string &langId)
 {
@@ -125,10 +128,12 @@ protected:
             }
         }
         ASSERT_FALSE(preview.empty()) << "no report preview " << program.Output();
-        Pause(1000); // drawn
-        Screenshot("preview-" + language, preview);
+        Screenshot("preview-" + language, preview); // once it is drawn
 
         // Export > BMP: Qt's save dialog, beside the project, with its name.
+        ASSERT_TRUE(e2e::WriteFile(folder + "/report120.bmp", "mine"));
+        for (int p = 1; p <= OlderPages; ++p)
+            ASSERT_TRUE(e2e::WriteFile(PageFile(folder, p), "old"));
         before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
         const std::string menu = e2e::WaitForNewWindow(xvfb, before);
@@ -137,21 +142,36 @@ protected:
         ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
         const std::string dialog = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(dialog.empty()) << "no export dialog";
-        Pause(800);
         Screenshot("export-dialog-" + language, dialog);
-        ASSERT_TRUE(e2e::Key(xvfb, {"Return"})); // the proposed name in the proposed folder
-        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, dialog));
+        // The proposed name in the proposed folder, where a file of that
+        // name and the twelve pages of an older export lie: Qt's dialog
+        // closes without asking about the named file, which several pages
+        // do not write; the one question is ours.
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
+        before = e2e::ProgramWindows(xvfb);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, dialog)) << "the save dialog asked";
+        const std::string question = e2e::WaitForNewWindow(xvfb, before);
+        ASSERT_FALSE(question.empty()) << "no question before pages are replaced";
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, question));
+        Screenshot("replace-question-" + language, question);
+        ASSERT_TRUE(e2e::Key(xvfb, {"shift+Tab", "space"})); // from No (the default) to Yes
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, question));
 
-        // One numbered picture per page, each one whole page.
-        for (int waited = 0; waited < 60000 && !e2e::FileExists(PageFile(folder, 3)); waited += 100)
-            Pause(100);
+        // One numbered picture per page, each one whole page; the older
+        // pages beyond them gone, the named file as it was.
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !e2e::FileExists(PageFile(folder, OlderPages)); }, 60000));
         int pages = 0;
         while (e2e::FileExists(PageFile(folder, pages + 1)))
             ++pages;
         EXPECT_GE(pages, 3);
-        EXPECT_FALSE(e2e::FileExists(folder + "/report120.bmp"));
+        EXPECT_LT(pages, OlderPages);
+        for (int p = pages + 1; p <= OlderPages; ++p)
+            EXPECT_FALSE(e2e::FileExists(PageFile(folder, p))) << p;
+        EXPECT_EQ(e2e::ReadFile(folder + "/report120.bmp"), "mine");
         for (int p = 1; p <= pages; ++p)
             EXPECT_EQ(BmpSize(PageFile(folder, p)), std::make_pair(794, 1123)) << p;
+        Screenshot("preview-written-" + language, preview); // the status bar names the pages
         // The first page, kept beside the screenshots to be looked at.
         {
             std::string shot = ShotPath("page1-" + language);

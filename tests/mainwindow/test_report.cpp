@@ -6,6 +6,7 @@
 
 #include "common/QtTestApplication.h"
 #include "common/SampleArchive.h"
+#include "common/ShippedLanguage.h"
 #include "support_tables.h"
 #include "support_window.h"
 
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -124,8 +127,7 @@ bool hasText(const PreparedPage &page, const QString &text)
 
 QByteArray shippedResource(const char *name)
 {
-    QFile f(QStringLiteral(VELOR_SOURCE_DIR "/resources/language/") +
-            QLatin1String(name));
+    QFile f(velortest::ShippedLanguageFile(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -657,10 +659,11 @@ QString withoutBlanks(QString s)
 
 } // namespace
 
-// Headings and cells whose words are wider than their column, at the width
-// of the maximised window: every character is in the laid-out lines, no
-// line is wider than its cell, and the row (the heading band too) grows
-// with the line count.
+// Headings and cells whose words are wider than their column less its
+// gaps, at the width of the maximised window: every character is in the
+// laid-out lines, no line is wider than its cell's frame, a word that fits
+// inside the frame stays whole on a line of its own ("Impacts"), and the
+// row (the heading band too) grows with the line count.
 TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
 {
     const QString name17 = QStringLiteral("Железобетонныйпро"); // 17 letters, no blank
@@ -674,7 +677,9 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
     } cases[] = {
         {UiLangRussian, true, "T3", 3, {}},  // "Прочность, МПа"
         {UiLangRussian, false, "T3", 3, {}}, // "Прочность, кгс/см2"
+        {UiLangRussian, true, "T9", 9, {}},  // "Размах, %"
         {UiLangEnglish, true, "T3", 3, {}},  // "Strength, MPa"
+        {UiLangEnglish, false, "T3", 3, {}}, // "Strength, kgs/sm2"
         {UiLangEnglish, true, "T8", 8, {}},  // "Variation"
         {UiLangEnglish, true, "T10", 10, {}}, // "Impacts"
         {UiLangEnglish, true, nullptr, 5, name17},                    // object
@@ -699,20 +704,27 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
         const PreparedPage &page = prepared.pages[0];
         const platform::PreparedText *t = textOf(page, text);
         ASSERT_NE(t, nullptr);
+        SCOPED_TRACE(t->lines.join(QStringLiteral(" | ")).toStdString());
 
         // The case is one the old layout cut: a word of it is wider than
-        // the cell, so it must be broken inside.
+        // the cell less its gaps.
         const double room = t->rect.width() - 2 * platform::ReportTextGapX;
+        const double inside = t->rect.width() - 2 * platform::ReportTextClearX;
         double widest = 0;
         for (const QString &word : text.split(QLatin1Char(' ')))
             widest = std::max(widest, platform::ReportLineWidth(word, t->font));
         EXPECT_GT(widest, room);
 
-        // Every character, in order; no line wider than the cell.
-        ASSERT_GE(t->lines.size(), 2);
+        // Every character, in order; no line wider than the frame; a word
+        // that fits inside it on a line of its own, whole.
         EXPECT_EQ(withoutBlanks(t->lines.join(QString())), withoutBlanks(text));
         for (const QString &line : t->lines)
-            EXPECT_LE(platform::ReportLineWidth(line, t->font), room + 0.01) << line.toStdString();
+            EXPECT_LE(platform::ReportLineWidth(line, t->font), inside + 0.01) << line.toStdString();
+        for (const QString &word : text.split(QLatin1Char(' '))) {
+            if (platform::ReportLineWidth(word, t->font) <= inside) {
+                EXPECT_TRUE(t->lines.contains(word) || t->lines.filter(word).size() == 1) << word.toStdString();
+            }
+        }
 
         // The row holds its lines; its other cells grow with it; the rows
         // and headings of one line stay at the band's height.
@@ -722,9 +734,68 @@ TEST_F(ReportRunTest, WordsWiderThanTheirColumnArePrintedWhole)
                 EXPECT_DOUBLE_EQ(other.rect.height(), t->rect.height()) << other.text.toStdString();
             }
         }
-        const platform::PreparedText *plainRow = textOf(page, t1.cell(0, row + 2));
-        ASSERT_NE(plainRow, nullptr);
-        EXPECT_LT(plainRow->rect.height(), t->rect.height());
+        if (!c.heading) {
+            ASSERT_GE(t->lines.size(), 2);
+            const platform::PreparedText *plainRow = textOf(page, t1.cell(0, row + 2));
+            ASSERT_NE(plainRow, nullptr);
+            EXPECT_LT(plainRow->rect.height(), t->rect.height());
+        }
+    }
+}
+
+// The kgf/cm2 heading in its narrow column, as the preview shows it in
+// each language: the words cut where they must, every line drawn clear of
+// the frame (no ink on the pixels just inside its lines). With
+// VELOR_REPORT_SHOTS set, the top of the preview's first page is kept there
+// as preview-kgf-russian.png / preview-kgf-english.png to be looked at.
+TEST_F(ReportRunTest, KgfHeadingInANarrowColumnOnThePreview)
+{
+    const QString shots = qEnvironmentVariable("VELOR_REPORT_SHOTS");
+    for (int lang : {UiLangRussian, UiLangEnglish}) {
+        SCOPED_TRACE(lang);
+        LanguageGuard language(lang);
+        showArchive(6, false);
+        maximisedWidths(t1);
+        const QString heading = *ReportValue(QStringLiteral("T3"), 0, t1, ReportRange{}, false, lang);
+        ReportRun r = run();
+        r.MPa = false;
+        QImage shown;
+        QRect cell; // the heading in the shown picture
+        r.ShowPreview = [&](platform::ReportPreview &preview) {
+            prepared = preview.report();
+            preview.resize(1100, 700);
+            preview.show();
+            preview.setZoom(2.0);
+            QApplication::processEvents();
+            const platform::PreparedText *t = textOf(preview.report().pages[0], heading);
+            ASSERT_NE(t, nullptr);
+            const QRect page = preview.PageView->pageRect(0);
+            shown = preview.PageView->grab(QRect(page.left(), page.top(), page.width(), 260)).toImage();
+            cell = preview.PageView->toWidget(0, t->rect).translated(-page.topLeft());
+        };
+        ASSERT_TRUE(RunReport(nullptr, t1, r));
+        ASSERT_FALSE(shown.isNull());
+        const platform::PreparedText *t = textOf(prepared.pages[0], heading);
+        ASSERT_NE(t, nullptr);
+        EXPECT_GE(t->lines.size(), 2);
+        EXPECT_EQ(withoutBlanks(t->lines.join(QString())), withoutBlanks(heading));
+
+        // Two pixels a unit: the frame's line covers a pixel on each side of
+        // its edge; the next two pixels inward stay paper.
+        auto ink = [&shown](int x, int y) { return qGray(shown.pixel(x, y)) < 160; };
+        int inkInside = 0;
+        int inkAtAll = 0;
+        for (int y = cell.top() + 3; y < cell.bottom() - 3; ++y) {
+            for (int x : {cell.left() + 2, cell.left() + 3, cell.right() - 2, cell.right() - 3})
+                inkInside += ink(x, y) ? 1 : 0;
+            for (int x = cell.left() + 2; x < cell.right() - 2; ++x)
+                inkAtAll += ink(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(inkInside, 0);
+        EXPECT_GT(inkAtAll, 100); // the heading is drawn
+        if (!shots.isEmpty())
+            shown.save(QDir(shots).filePath(lang == UiLangRussian ? QStringLiteral("preview-kgf-russian.png")
+                                                                 : QStringLiteral("preview-kgf-english.png")));
     }
 }
 

@@ -169,6 +169,77 @@ TEST(ReportExportFiles, NumberedBesideTheNamedFile)
     EXPECT_EQ(many.back(), QStringLiteral("/d/r_120.bmp"));
 }
 
+// The pages an older export to the same name left: runs of numbered files
+// from the first, of a number width an export of that many pages uses,
+// beyond the pages of the new export.
+TEST_F(ReportExportTest, OlderPagesAreTheRunsAnExportCouldHaveWritten)
+{
+    auto names = [](const char *stem, int from, int to, int digits) {
+        QStringList out;
+        for (int i = from; i <= to; ++i)
+            out << QStringLiteral("%1_%2.bmp").arg(QLatin1String(stem)).arg(i, digits, 10, QLatin1Char('0'));
+        return out;
+    };
+    struct Case {
+        const char *what;
+        QStringList files; // there before
+        QStringList folders;
+        ReportExportFormat format;
+        int pages;
+        QStringList older;
+    } cases[] = {
+        {"a longer export", names("r", 1, 7, 2), {}, ReportExportFormat::Bmp, 5, names("r", 6, 7, 2)},
+        {"a shorter one", names("r", 1, 3, 2), {}, ReportExportFormat::Bmp, 5, {}},
+        {"a one-page export writes no numbers", names("r", 1, 2, 2), {}, ReportExportFormat::Bmp, 1,
+         names("r", 1, 2, 2)},
+        {"100 pages and more: three digits", names("r", 1, 100, 3), {}, ReportExportFormat::Bmp, 3,
+         names("r", 1, 100, 3)},
+        {"three digits below 100 pages: no export's", names("r", 1, 99, 3), {}, ReportExportFormat::Bmp, 3, {}},
+        {"a lone first page: no export's", names("r", 1, 1, 2), {}, ReportExportFormat::Bmp, 1, {}},
+        {"a folder is no page", names("r", 1, 3, 2), names("r", 4, 4, 2), ReportExportFormat::Bmp, 3, {}},
+        {"another extension", names("r", 1, 7, 2), {}, ReportExportFormat::Gif, 3, {}},
+        {"a document", names("r", 1, 7, 2), {}, ReportExportFormat::Pdf, 3, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        for (const QString &name : c.files) {
+            QFile f(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        for (const QString &name : c.folders)
+            ASSERT_TRUE(QDir(folder.path()).mkdir(name));
+        const QString extension = c.format == ReportExportFormat::Gif ? QStringLiteral("gif")
+                                  : c.format == ReportExportFormat::Pdf ? QStringLiteral("pdf")
+                                                                         : QStringLiteral("bmp");
+        QStringList expected;
+        for (const QString &name : c.older)
+            expected << QDir(folder.path()).filePath(name);
+        EXPECT_EQ(ReportOlderPages(QDir(folder.path()).filePath(QStringLiteral("r.") + extension), c.format, c.pages),
+                  expected);
+    }
+}
+
+TEST(ReportFileRuns, NumberedNamesThatFollowEachOtherAsOneRun)
+{
+    struct Case {
+        QStringList files;
+        QStringList runs;
+    } cases[] = {
+        {{"/d/x_01.bmp", "/d/x_02.bmp", "/d/x_03.bmp"}, {"x_01.bmp ... x_03.bmp"}},
+        {{"/d/x_01.bmp", "/d/x_02.bmp"}, {"x_01.bmp", "x_02.bmp"}}, // two are named
+        {{"/d/x_01.bmp", "/d/x_02.bmp", "/d/x_03.bmp", "/d/x_05.bmp", "/d/x_06.bmp", "/d/x_07.bmp", "/d/x_08.bmp"},
+         {"x_01.bmp ... x_03.bmp", "x_05.bmp ... x_08.bmp"}},
+        {{"/d/x_098.bmp", "/d/x_099.bmp", "/d/x_100.bmp"}, {"x_098.bmp ... x_100.bmp"}},
+        {{"/d/x_09.bmp", "/d/x_010.bmp", "/d/x_011.bmp"}, {"x_09.bmp", "x_010.bmp", "x_011.bmp"}}, // widths differ
+        {{"/d/x_01.bmp", "/d/y_02.bmp", "/d/x_03.bmp"}, {"x_01.bmp", "y_02.bmp", "x_03.bmp"}},
+        {{"/d/r.pdf"}, {"r.pdf"}},
+        {{}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportFileRuns(c.files), c.runs) << c.files.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ReportExportTest, GifKeepsTheColoursExactly)
 {
     const PreparedReport report = threePages();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/QtTestApplication.h" // the program's folder for the shipped files
+#include "common/ShippedLanguage.h"
+
 #include "platform/widgets/ReportLanguage.h"
 
 #include <QDir>
@@ -22,8 +25,7 @@ namespace {
 
 QString shippedResource(const char *name)
 {
-    return QStringLiteral(VELOR_SOURCE_DIR "/resources/language/") +
-           QLatin1String(name);
+    return velortest::ShippedLanguageFile(name);
 }
 
 QByteArray readAll(const QString &path)

@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -340,11 +341,25 @@ QString inked(const QString &text)
 
 } // namespace
 
-// Words wider than their box are broken inside the word, after the breaks
-// at blanks; nothing is dropped, no line is wider than the box (unless it
-// is a single character), and a break inside a word comes as late as the
-// box allows.
-TEST(ReportTextLines, WordsWiderThanTheirBoxBreakInside)
+namespace {
+
+// Marks that belong to the character before them: never the first of a line.
+bool followsItsWord(QChar c)
+{
+    return c.category() == QChar::Punctuation_Close || c.category() == QChar::Punctuation_Other ||
+           c.category() == QChar::Punctuation_FinalQuote;
+}
+
+} // namespace
+
+// Texts broken into lines at their break opportunities (blanks, hyphens),
+// a comma or a per cent sign kept with its word; a word that fits inside
+// the frame is never cut (it may run into the gaps), a wider one is cut as
+// late as the box allows without leaving a single letter or a lone
+// punctuation mark; every character is printed, in order. The widths are
+// the report's columns at the width of a maximised window, where the
+// headings used to leave orphans.
+TEST(ReportTextLines, BrokenAtWordsWithPunctuationKeptAndWordsCutOnlyWhenTheyMust)
 {
     const ReportFont plain{QStringLiteral("Arial"), 10, false};
     const ReportFont heading{QStringLiteral("Arial"), 9, true};
@@ -352,43 +367,84 @@ TEST(ReportTextLines, WordsWiderThanTheirBoxBreakInside)
         const char *text;
         ReportFont font;
         double width;
-        bool breaksInside; // a word of it does not fit its box
+        QStringList notLines; // two lines that must not follow each other ("a|b"), or a line that must not be
+        QStringList lines;    // the lines, where they do not depend on the font's widths
     } cases[] = {
-        {"Железобетонныйпро", plain, 40, true},   // 17 letters, no blank, a narrow column
-        {"ABCDEFGHIJKLMNOPQ", plain, 63, true},
-        {"Прочность, МПа", heading, 49, true},
-        {"Strength, MPa", heading, 49, true},
-        {"Variation", heading, 30, true},
-        {"Bridge pier north side", plain, 63, false}, // broken at blanks only
-        {"Swing, %", heading, 200, false},          // one line
-        {"W", plain, 3, false},                     // one character wider than the box
-        {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", plain, 12, true}, // never between a letter and its accent
-        {"", plain, 40, false},
+        {"Размах, %", heading, 48, {"Размах|, %", ", %", ","}, {}},
+        {"Swing, %", heading, 48, {"Swing|, %", ", %"}, {}},
+        {"Strength, MPa", heading, 49, {"Strengt|h,", "h,", "h, MPa"}, {}},
+        {"Strength, kgs/sm2", heading, 49, {"Strengt|h,", "h,", "h, kgs/", "/sm2"}, {}},
+        {"Прочность, кгс/см2", heading, 49, {", кгс/см2", ","}, {}},
+        {"Impacts", heading, 49, {"Impact|s", "s"}, {"Impacts"}},
+        {"Variation", heading, 49, {"n"}, {}},
+        {"Colonne-centrale9", plain, 63, {"Colonne-centr|ale9", "ale9"}, {"Colonne-", "centrale9"}},
+        {"Bridge pier north side", plain, 63, {}, {}},
+        {"Железобетонныйпро", plain, 40, {}, {}}, // 17 letters, no blank, a narrow column
+        {"ABCDEFGHIJKLMNOPQ", plain, 63, {}, {}},
+        {"Прочность, МПа", heading, 30, {}, {}},
+        {"(Variation)", heading, 30, {"("}, {}},
+        {"W", plain, 3, {}, {"W"}}, // one character wider than the box
+        {",,,,,,,,,,,,,,,,,,,,", plain, 20, {}, {}}, // nothing but punctuation: cut all the same
+        {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", plain, 12, {}, {}}, // never between a letter and its accent
+        {"", plain, 40, {}, {""}},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         SCOPED_TRACE(text.toStdString() + " in " + std::to_string(c.width));
         const QStringList lines = ReportTextLines(text, c.font, c.width, true);
-        const double room = c.width - 2 * ReportTextGapX;
+        SCOPED_TRACE(lines.join(QStringLiteral(" | ")).toStdString());
+        const double room = c.width - 2 * ReportTextGapX + 0.01;
+        const double inside = c.width - 2 * ReportTextClearX + 0.01;
 
         EXPECT_EQ(inked(lines.join(QString())), inked(text)); // every character, in order
-        bool inside = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString &line = lines[i];
-            if (line.size() > 1 && !(line.size() == 2 && line[1].category() == QChar::Mark_NonSpacing)) {
-                EXPECT_LE(ReportLineWidth(line, c.font), room + 0.01) << line.toStdString();
-            }
-            if (!line.isEmpty()) {
-                EXPECT_NE(line[0].category(), QChar::Mark_NonSpacing) << line.toStdString();
-            }
-            // A line that ends inside a word: with one more character it would not fit.
-            if (i + 1 < lines.size() && !line.endsWith(QLatin1Char(' ')) && !lines[i + 1].startsWith(QLatin1Char(' ')) &&
-                text.contains(line + lines[i + 1].left(1))) {
-                inside = true;
-                EXPECT_GT(ReportLineWidth(line + lines[i + 1].left(1), c.font), room) << line.toStdString();
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
+        for (const QString &notLine : c.notLines) {
+            const QStringList pair = notLine.split(QLatin1Char('|'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (pair.size() == 1) {
+                    EXPECT_NE(lines[i], pair[0]);
+                } else if (i + 1 < lines.size()) {
+                    EXPECT_FALSE(lines[i] == pair[0] && lines[i + 1].startsWith(pair[1]));
+                }
             }
         }
-        EXPECT_EQ(inside, c.breaksInside);
+        const bool onlyPunctuation = std::all_of(text.begin(), text.end(), followsItsWord);
+        const QStringList words = text.split(QLatin1Char(' '));
+        qsizetype at = 0; // where the line stands in the text
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            at = text.indexOf(lines[i], at);
+            ASSERT_GE(at, 0);
+            const QString &line = lines[i];
+            const bool oneCharacter =
+                line.size() == 1 || (line.size() == 2 && line[1].category() == QChar::Mark_NonSpacing);
+            // Inside the frame; wider than between the gaps only a word alone.
+            if (!oneCharacter) {
+                EXPECT_LE(ReportLineWidth(line, c.font), inside);
+                if (ReportLineWidth(line, c.font) > room) {
+                    EXPECT_FALSE(line.contains(QLatin1Char(' '))) << line.toStdString();
+                }
+            }
+            if (!line.isEmpty()) {
+                EXPECT_NE(line[0].category(), QChar::Mark_NonSpacing);
+                // A mark that follows a blank is a word of its own ("Swing, %").
+                if (!onlyPunctuation && at > 0 && text[at - 1] != QLatin1Char(' ')) {
+                    EXPECT_FALSE(followsItsWord(line[0])) << line.toStdString();
+                }
+            }
+            // A cut inside a word: the word does not fit inside the frame.
+            if (i + 1 < lines.size() && !line.isEmpty() && !lines[i + 1].isEmpty() &&
+                line.back() != QLatin1Char('-') && text.contains(line + lines[i + 1].left(1))) {
+                const QString word = [&] {
+                    for (const QString &w : words)
+                        if (w.contains(line.split(QLatin1Char(' ')).back() + lines[i + 1].left(1)))
+                            return w;
+                    return QString();
+                }();
+                EXPECT_GT(ReportLineWidth(word, c.font), inside) << word.toStdString();
+            }
+        }
         // The height follows the line count.
         EXPECT_NEAR(ReportTextHeight(text, c.font, c.width, true),
                     std::max<qsizetype>(1, lines.size()) * ReportLineHeight(c.font) + 2 * ReportTextGapY, 1e-9);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ContrastRatio.h"
+#include "common/PdfText.h"
 #include "common/QtTestApplication.h"
 
 #include "platform/widgets/ReportPreview.h"
 #include "platform/widgets/ReportRenderer.h"
+#include "platform/widgets/SkinManager.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,10 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -37,6 +44,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <ostream>
 
 using namespace platform;
@@ -273,32 +281,35 @@ TEST(ReportPreview, CancelledOrFailedExportWritesNothing)
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
-TEST(ReportPreview, PrintsThePagesTheDialogChose)
+// The pages of a print to a PDF file, read back from the file: range,
+// current page, copies (a PDF printer makes none itself), collation and
+// reverse order together.
+TEST(ReportPreview, PrintsThePagesTheDialogChoseInItsOrder)
 {
     QTemporaryDir dir;
     Recorder rec;
     auto preview = makePreview(3, rec);
-    auto countPages = [](const QString &file) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray pdf = f.readAll();
-        const qsizetype at = pdf.indexOf("/Type /Pages");
-        const qsizetype count = pdf.indexOf("/Count ", at);
-        return at < 0 || count < 0 ? -1 : pdf.mid(count + 7, 4).trimmed().split('\n').front().toInt();
-    };
+    preview->setCurrentPage(1);
     struct Case {
         QPrinter::PrintRange range;
         int from, to, copies;
-        int pages;
+        bool collate;
+        QPrinter::PageOrder order;
+        std::vector<int> pages;
     } cases[] = {
-        {QPrinter::AllPages, 0, 0, 1, 3},
-        {QPrinter::PageRange, 2, 3, 1, 2},
-        {QPrinter::CurrentPage, 0, 0, 1, 1},
-        {QPrinter::AllPages, 0, 0, 2, 6}, // a PDF printer makes no copies itself
+        {QPrinter::AllPages, 0, 0, 1, true, QPrinter::FirstPageFirst, {1, 2, 3}},
+        {QPrinter::AllPages, 0, 0, 1, true, QPrinter::LastPageFirst, {3, 2, 1}},
+        {QPrinter::PageRange, 2, 3, 1, true, QPrinter::FirstPageFirst, {2, 3}},
+        {QPrinter::PageRange, 2, 3, 1, true, QPrinter::LastPageFirst, {3, 2}},
+        {QPrinter::CurrentPage, 0, 0, 1, true, QPrinter::LastPageFirst, {2}},
+        {QPrinter::AllPages, 0, 0, 2, true, QPrinter::FirstPageFirst, {1, 2, 3, 1, 2, 3}},
+        {QPrinter::AllPages, 0, 0, 2, true, QPrinter::LastPageFirst, {3, 2, 1, 3, 2, 1}},
+        {QPrinter::AllPages, 0, 0, 2, false, QPrinter::FirstPageFirst, {1, 1, 2, 2, 3, 3}},
+        {QPrinter::AllPages, 0, 0, 2, false, QPrinter::LastPageFirst, {3, 3, 2, 2, 1, 1}},
     };
     int n = 0;
     for (const Case &c : cases) {
+        SCOPED_TRACE(n);
         const QString file = dir.filePath(QStringLiteral("print%1.pdf").arg(n++));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -307,8 +318,21 @@ TEST(ReportPreview, PrintsThePagesTheDialogChose)
         if (c.range == QPrinter::PageRange)
             printer.setFromTo(c.from, c.to);
         printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        printer.setPageOrder(c.order);
         EXPECT_TRUE(preview->printTo(printer));
-        EXPECT_EQ(countPages(file), c.pages) << n;
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QStringList texts = velortest::PdfPageTexts(pdf.readAll());
+        ASSERT_EQ(texts.size(), static_cast<qsizetype>(c.pages.size()));
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            // Each page's own rows, and no other page's.
+            QString text = texts[static_cast<qsizetype>(i)];
+            text.remove(QRegularExpression(QStringLiteral("\\s"))); // the blanks as the font maps them
+            for (int p = 1; p <= 3; ++p)
+                EXPECT_EQ(text.contains(QStringLiteral("page%1row0").arg(p)), p == c.pages[i]) << i << ": " << text.toStdString();
+        }
+        EXPECT_EQ(preview->StatusBar->currentMessage(), ReportPreview::writtenText({file}, {}));
     }
     EXPECT_TRUE(rec.messages.isEmpty());
 
@@ -457,117 +481,332 @@ TEST(ReportPreviewScrolling, WholePageShowsNoNeedlessScrollBar)
     }
 }
 
-TEST(ReportPreviewExport, NumberedPicturesAreReplacedOnlyWhenTheUserSaysSo)
+namespace {
+
+// Files of a folder with their bytes.
+std::map<QString, QByteArray> folderContents(const QString &folder)
 {
-    QTemporaryDir dir;
-    Recorder rec;
-    const QString target = dir.filePath(QStringLiteral("r.bmp"));
-    auto preview = makePreview(3, rec, target);
-    ASSERT_TRUE(preview->runExport(preview->exports()[0]));
-    EXPECT_TRUE(rec.questions.isEmpty()); // nothing there to replace
-    EXPECT_EQ(rec.chosenFolders, QStringList{QDir(dir.path()).absolutePath()});
-    EXPECT_EQ(preview->exportFolder, QDir(dir.path()).absolutePath());
+    std::map<QString, QByteArray> out;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out[name] = f.readAll();
+    }
+    return out;
+}
 
-    QFile mark(dir.filePath(QStringLiteral("r_02.bmp")));
-    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
-    mark.write("mine");
-    mark.close();
-    rec.replace = false;
-    EXPECT_FALSE(preview->runExport(preview->exports()[0]));
-    ASSERT_EQ(rec.questions.size(), 1);
-    EXPECT_EQ(rec.questions[0],
-              ReportPreview::replaceQuestion({dir.filePath(QStringLiteral("r_01.bmp")),
-                                              dir.filePath(QStringLiteral("r_02.bmp")),
-                                              dir.filePath(QStringLiteral("r_03.bmp"))}));
-    EXPECT_TRUE(rec.questions[0].contains(QLatin1String("\nr_02.bmp\n")));
-    QFile kept(dir.filePath(QStringLiteral("r_02.bmp")));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
-    kept.close();
+QStringList inFolder(const QString &folder, const QStringList &names)
+{
+    QStringList out;
+    for (const QString &name : names)
+        out << QDir(folder).filePath(name);
+    return out;
+}
 
-    rec.replace = true;
-    EXPECT_TRUE(preview->runExport(preview->exports()[0]));
-    EXPECT_EQ(rec.questions.size(), 2);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(kept.readAll().startsWith("BM"));
-    EXPECT_TRUE(rec.messages.isEmpty());
+QStringList numbered(const char *stem, int from, int to, int digits = 2)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("%1_%2.bmp").arg(QLatin1String(stem)).arg(i, digits, 10, QLatin1Char('0'));
+    return out;
+}
 
-    // The question in both languages.
-    for (int lang : {0, 1}) {
-        LanguageGuard guard(lang);
-        const QString q = ReportPreview::replaceQuestion({QStringLiteral("/x/r_01.bmp")});
-        EXPECT_TRUE(q.contains(QLatin1String("\nr_01.bmp\n")));
-        EXPECT_EQ(q.contains(QStringLiteral("Заменить")), lang == 0);
+} // namespace
+
+// A picture export asks one question, before anything is written, when it
+// would replace a file or leave the pages of an older, longer export beside
+// its own: the question names the files it writes, those of them that
+// exist, and the older pages it removes. Never the named file when several
+// pages do not write it. Yes: exactly the new pages remain, the status bar
+// names them; No: nothing changes.
+TEST(ReportPreviewExport, PicturesAskOnceAboutTheFilesTheyWriteAndOlderPages)
+{
+    struct Case {
+        const char *what;
+        int pages;
+        QStringList before;  // files there, each holding "old <name>"
+        bool yes;
+        QStringList replaced; // named by the question (none: no question)
+        QStringList removed;
+        QStringList after; // the folder afterwards
+    } cases[] = {
+        {"nothing there", 3, {}, true, {}, {}, numbered("x", 1, 3)},
+        {"the named file is not written", 3, {"x.bmp"}, true, {}, {}, QStringList{"x.bmp"} + numbered("x", 1, 3)},
+        {"a page there, yes", 3, {"x_02.bmp"}, true, {"x_02.bmp"}, {}, numbered("x", 1, 3)},
+        {"a page there, no", 3, {"x_02.bmp"}, false, {"x_02.bmp"}, {}, {"x_02.bmp"}},
+        {"an older 7-page export, yes", 3, QStringList{"x.bmp"} + numbered("x", 1, 7), true, numbered("x", 1, 3),
+         numbered("x", 4, 7), QStringList{"x.bmp"} + numbered("x", 1, 3)},
+        {"an older 7-page export, no", 3, QStringList{"x.bmp"} + numbered("x", 1, 7), false, numbered("x", 1, 3),
+         numbered("x", 4, 7), QStringList{"x.bmp"} + numbered("x", 1, 7)},
+        {"an older export with a page missing", 3, numbered("x", 4, 5), true, {}, numbered("x", 4, 5),
+         numbered("x", 1, 3)},
+        {"one page over an older export", 1, QStringList{"x.bmp"} + numbered("x", 1, 2), true, {"x.bmp"},
+         numbered("x", 1, 2), {"x.bmp"}},
+        {"a lone numbered file is no export", 1, {"x_01.bmp"}, true, {}, {}, {"x.bmp", "x_01.bmp"}},
+        {"other names stay", 3, {"x_1.bmp", "x_04.png", "y_04.bmp", "x_004.bmp"}, true, {}, {},
+         QStringList{"x_004.bmp", "x_04.png", "x_1.bmp", "y_04.bmp"} + numbered("x", 1, 3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).absolutePath();
+        for (const QString &name : c.before) {
+            QFile f(QDir(folder).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old " + name.toUtf8());
+        }
+        const auto before = folderContents(folder);
+        Recorder rec;
+        rec.replace = c.yes;
+        const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
+        auto preview = makePreview(c.pages, rec, target);
+        const QStringList written = ReportExportFiles(target, ReportExportFormat::Bmp, c.pages);
+
+        EXPECT_EQ(preview->runExport(preview->exports()[0]), c.yes);
+        if (c.replaced.isEmpty() && c.removed.isEmpty()) {
+            EXPECT_TRUE(rec.questions.isEmpty());
+        } else {
+            EXPECT_EQ(rec.questions, QStringList{ReportPreview::replaceQuestion(
+                                         written, inFolder(folder, c.replaced), inFolder(folder, c.removed))});
+        }
+        const auto after = folderContents(folder);
+        QStringList names;
+        for (const auto &[name, bytes] : after)
+            names << name;
+        QStringList expected = c.after;
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        for (const auto &[name, bytes] : after) {
+            const bool isNew = c.yes && written.contains(QDir(folder).filePath(name));
+            if (isNew) {
+                EXPECT_TRUE(bytes.startsWith("BM")) << name.toStdString();
+            } else {
+                EXPECT_EQ(bytes, before.at(name)) << name.toStdString();
+            }
+        }
+        EXPECT_EQ(preview->StatusBar->currentMessage(),
+                  c.yes ? ReportPreview::writtenText(written, inFolder(folder, c.removed)) : QString());
+        EXPECT_TRUE(rec.messages.isEmpty());
     }
 }
 
-// A write that fails: its reason in the interface language, the old file
-// as it was. Root writes through permission bits, so that case needs a
-// user; a file size limit (as a full disk would) fails for everyone.
+// The question lets events run: an export started meanwhile (to the same
+// name) runs whole, and the first one still ends with exactly its pages,
+// the older ones gone, and says so.
+TEST(ReportPreviewExport, AnExportStartedDuringTheQuestion)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    for (const QString &name : numbered("x", 1, 7)) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    Recorder rec;
+    const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
+    auto preview = makePreview(3, rec, target);
+    int depth = 0;
+    bool nested = false;
+    preview->askReplace = [&](const QString &question) {
+        rec.questions << question;
+        if (depth++ == 0)
+            nested = preview->exportTo(ReportExportFormat::Bmp, target);
+        --depth;
+        return true;
+    };
+    EXPECT_TRUE(preview->runExport(preview->exports()[0]));
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(rec.questions.size(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), numbered("x", 1, 3));
+    const QStringList written = ReportExportFiles(target, ReportExportFormat::Bmp, 3);
+    EXPECT_EQ(preview->StatusBar->currentMessage(),
+              ReportPreview::writtenText(written, inFolder(folder, numbered("x", 4, 7))));
+    EXPECT_TRUE(rec.messages.isEmpty());
+}
+
+// The question and the status text name the files short, in the interface
+// language.
+TEST(ReportPreviewExport, QuestionAndStatusNameTheFilesInTheUsersLanguage)
+{
+    const QStringList written = inFolder(QStringLiteral("/d"), numbered("x", 1, 3));
+    const QStringList older = inFolder(QStringLiteral("/d"), numbered("x", 4, 7));
+    struct Case {
+        int lang;
+        const char *question;
+        const char *status;
+    } cases[] = {
+        {0,
+         "Отчет будет записан в файлы:\nx_01.bmp ... x_03.bmp\n\n"
+         "Эти файлы уже есть и будут заменены:\nx_01.bmp\nx_02.bmp\n\n"
+         "Страницы прежнего отчета будут удалены:\nx_04.bmp ... x_07.bmp\n\nПродолжить?",
+         "Записаны файлы: x_01.bmp ... x_03.bmp; удалены: x_04.bmp ... x_07.bmp"},
+        {1,
+         "The report will be written to the files:\nx_01.bmp ... x_03.bmp\n\n"
+         "These files already exist and will be replaced:\nx_01.bmp\nx_02.bmp\n\n"
+         "These pages of an earlier report will be deleted:\nx_04.bmp ... x_07.bmp\n\nContinue?",
+         "Files written: x_01.bmp ... x_03.bmp; deleted: x_04.bmp ... x_07.bmp"},
+    };
+    for (const Case &c : cases) {
+        LanguageGuard guard(c.lang);
+        EXPECT_EQ(ReportPreview::replaceQuestion(written, written.mid(0, 2), older), QString::fromUtf8(c.question));
+        EXPECT_EQ(ReportPreview::writtenText(written, older), QString::fromUtf8(c.status));
+    }
+    LanguageGuard english(1);
+    EXPECT_EQ(ReportPreview::writtenText({QStringLiteral("/d/r.pdf")}, {}), QStringLiteral("File written: r.pdf"));
+    EXPECT_EQ(ReportPreview::replaceQuestion({QStringLiteral("/d/r.bmp")}, {QStringLiteral("/d/r.bmp")}, {}),
+              QStringLiteral("The report will be written to the file:\nr.bmp\n\n"
+                             "This file already exists and will be replaced:\nr.bmp\n\nContinue?"));
+}
+
+// Qt's own save dialog asks about an existing document it names, but not
+// about a picture name that several pages do not write: the one question
+// about pictures is ours.
+TEST(ReportPreviewExport, SaveDialogAsksAboutDocumentsOnly)
+{
+    for (const QString &name : {QStringLiteral("x.bmp"), QStringLiteral("x.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir dir;
+        const QString target = QDir(dir.path()).absoluteFilePath(name);
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        auto preview = std::make_unique<ReportPreview>(pages(3), allExports(QStringLiteral("x")), ReportLanguage());
+        QStringList ours;
+        preview->askReplace = [&ours](const QString &q) {
+            ours << q;
+            return true;
+        };
+        preview->showMessage = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
+        preview->exportFolder = dir.path();
+        preview->show();
+
+        // Qt's question, if any, is answered Yes and counted.
+        int qtQuestions = 0;
+        QTimer boxes;
+        boxes.setInterval(20);
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++qtQuestions;
+                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            }
+        });
+        whenOpen<QFileDialog>([&](QFileDialog *dialog) {
+            boxes.start();
+            dialog->selectFile(target);
+            static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+        });
+        const bool picture = name.endsWith(QLatin1String(".bmp"));
+        EXPECT_TRUE(preview->runExport(preview->exports()[picture ? 0 : 3]));
+        boxes.stop();
+        EXPECT_EQ(qtQuestions, picture ? 0 : 1);
+        EXPECT_TRUE(ours.isEmpty()); // nothing the pictures write was there
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll() == "old", picture);
+        if (picture) {
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                      (QStringList{"x.bmp", "x_01.bmp", "x_02.bmp", "x_03.bmp"}));
+        }
+    }
+}
+
+// A write that fails, by a PDF export or a print to a PDF file: its reason
+// in the interface language, the old file byte for byte as it was, and no
+// file where there was none. Root writes through permission bits, so that
+// case needs a user; a file size limit (as a full disk would) fails for
+// everyone.
 TEST(ReportPreviewExport, FailureNamesTheReasonAndKeepsTheOldFile)
 {
-    const QByteArray russian = "Export.Failed=Не удалось записать отчет в файл\n";
+    const QByteArray russian = "Export.Failed=Не удалось записать отчет в файл\n"
+                               "Print.Failed=Не удалось напечатать отчет\n";
     struct Case {
         const char *what;
         int expectedErrno;
+        bool oldFile;
     } cases[] = {
-        {"read-only folder", EACCES},
-        {"file size limit", EFBIG},
-        {"path through a file", ENOTDIR},
+        {"read-only folder", EACCES, true},
+        {"file size limit", EFBIG, true},
+        {"file size limit, a new name", EFBIG, false},
+        {"path through a file", ENOTDIR, true},
     };
-    for (int lang : {0, 1}) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (lang == 0 ? " ru" : " en"));
-            LanguageGuard guard(lang);
-            QTemporaryDir dir;
-            const QString folder = dir.filePath(QStringLiteral("out"));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            QString target = folder + QStringLiteral("/r.pdf");
-            QFile old(target);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("old bytes");
-            old.close();
+    QByteArray oldBytes("%PDF-1.4 old bytes");
+    for (int i = 0; i < 20000; ++i)
+        oldBytes += "old line\n"; // more than the limit lets through
+    for (const bool print : {false, true}) {
+        for (int lang : {0, 1}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (lang == 0 ? " ru" : " en") + (print ? " print" : " export"));
+                LanguageGuard guard(lang);
+                QTemporaryDir dir;
+                const QString folder = dir.filePath(QStringLiteral("out"));
+                ASSERT_TRUE(QDir().mkpath(folder));
+                QString target = folder + QStringLiteral("/r.pdf");
+                if (c.oldFile) {
+                    QFile old(target);
+                    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                    old.write(oldBytes);
+                }
 
-            struct rlimit savedLimit {};
-            bool limited = false;
-            void (*savedSignal)(int) = SIG_DFL;
-            if (c.expectedErrno == EACCES) {
-                if (::geteuid() == 0)
-                    continue; // checked by an ordinary user only
-                ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            } else if (c.expectedErrno == EFBIG) {
-                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
-                savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-                struct rlimit small = savedLimit;
-                small.rlim_cur = 512;
-                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-                limited = true;
-            } else {
-                target = target + QStringLiteral("/r.pdf"); // under the old file
+                struct rlimit savedLimit {};
+                bool limited = false;
+                void (*savedSignal)(int) = SIG_DFL;
+                if (c.expectedErrno == EACCES) {
+                    if (::geteuid() == 0)
+                        continue; // checked by an ordinary user only
+                    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                } else if (c.expectedErrno == EFBIG) {
+                    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+                    savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+                    struct rlimit small = savedLimit;
+                    small.rlim_cur = 512;
+                    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                    limited = true;
+                } else {
+                    target = target + QStringLiteral("/r.pdf"); // under the old file
+                }
+
+                Recorder rec;
+                auto preview = makePreview(3, rec, target, lang == 0 ? russian : QByteArray());
+                bool written = false;
+                if (print) {
+                    QPrinter printer(QPrinter::HighResolution);
+                    printer.setOutputFormat(QPrinter::PdfFormat);
+                    printer.setOutputFileName(target);
+                    preview->askPrinter = [](QPrinter &) { return true; }; // as the dialog set it up
+                    written = preview->printTo(printer);
+                } else {
+                    written = preview->runExport(preview->exports()[3]);
+                }
+                if (limited) {
+                    ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+                    std::signal(SIGXFSZ, savedSignal);
+                }
+                QFile::setPermissions(folder,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+                EXPECT_FALSE(written);
+                ASSERT_EQ(rec.messages.size(), 1);
+                const ReportTextId lead = print ? ReportTextId::PrintFailed : ReportTextId::ExportFailed;
+                EXPECT_EQ(rec.messages[0],
+                          WithReason(preview->texts().text(lead) + QStringLiteral(":\n") +
+                                         QDir::toNativeSeparators(target),
+                                     FileErrorText(c.expectedErrno, lang)));
+                EXPECT_EQ(preview->texts().text(lead) == ReportLanguage::englishText(lead), lang == 1);
+                EXPECT_FALSE(FileErrorText(c.expectedErrno, lang).isEmpty());
+                if (c.oldFile) {
+                    QFile check(folder + QStringLiteral("/r.pdf"));
+                    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+                    EXPECT_TRUE(check.readAll() == oldBytes);
+                }
+                EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                          c.oldFile ? QStringList{QStringLiteral("r.pdf")} : QStringList());
+                EXPECT_TRUE(rec.chosenFolders.isEmpty());
+                EXPECT_TRUE(preview->StatusBar->currentMessage().isEmpty());
             }
-
-            Recorder rec;
-            auto preview = makePreview(3, rec, target, lang == 0 ? russian : QByteArray());
-            const bool written = preview->runExport(preview->exports()[3]);
-            if (limited) {
-                ::setrlimit(RLIMIT_FSIZE, &savedLimit);
-                std::signal(SIGXFSZ, savedSignal);
-            }
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-            EXPECT_FALSE(written);
-            ASSERT_EQ(rec.messages.size(), 1);
-            const QString lead = lang == 0 ? QStringLiteral("Не удалось записать отчет в файл")
-                                           : ReportLanguage::englishText(ReportTextId::ExportFailed);
-            EXPECT_EQ(rec.messages[0], WithReason(lead + QStringLiteral(":\n") + QDir::toNativeSeparators(target),
-                                                  FileErrorText(c.expectedErrno, lang)));
-            EXPECT_FALSE(FileErrorText(c.expectedErrno, lang).isEmpty());
-            QFile check(folder + QStringLiteral("/r.pdf"));
-            ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-            EXPECT_EQ(check.readAll(), QByteArray("old bytes"));
-            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                      QStringList{QStringLiteral("r.pdf")});
-            EXPECT_TRUE(rec.chosenFolders.isEmpty());
         }
     }
 }
@@ -602,4 +841,73 @@ TEST(ReportPreviewExport, DialogsStartInTheExportFolderWithTheProposedName)
     });
     EXPECT_FALSE(preview->runPrint());
     EXPECT_EQ(printFile, folder + QStringLiteral("/221214.0930.pdf"));
+}
+
+namespace {
+
+struct IconContrast {
+    double strongest = 0; // of any pixel against the tool bar
+    int readable = 0;     // pixels of at least 4.5:1
+};
+
+// The pixels of a tool button as the preview shows it, against the tool
+// bar's own colour.
+IconContrast measure(ReportPreview &preview, QToolButton *button, const QColor &bar)
+{
+    const QImage image = preview.grab(QRect(button->mapTo(&preview, QPoint(0, 0)), button->size())).toImage();
+    IconContrast out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double c = velortest::ContrastRatio(QColor(image.pixel(x, y)), bar);
+            out.strongest = std::max(out.strongest, c);
+            out.readable += c >= 4.5 ? 1 : 0;
+        }
+    return out;
+}
+
+} // namespace
+
+// The page-navigation icons in every skin and the plain look, measured from
+// the drawn pixels: enabled at least 4.5:1 against the tool bar; disabled
+// still seen (3:1) but plainly weaker. The status bar lies clear of the
+// skin's extended border, which is drawn over the window's outermost pixels.
+TEST(ReportPreviewLook, NavigationIconsAndStatusTextReadOnEverySkin)
+{
+    QStringList looks = BuiltInSkinNames();
+    looks << QString(); // the plain look
+    const QString dir = qEnvironmentVariable("VELOR_REPORT_SHOTS");
+    for (const QString &look : looks) {
+        SCOPED_TRACE(look.isEmpty() ? std::string("plain") : look.toStdString());
+        SkinManager skins;
+        if (!look.isEmpty()) {
+            skins.SetSkinName(look);
+            skins.SetActive(true);
+        }
+        Recorder rec;
+        auto preview = makePreview(3, rec);
+        QApplication::processEvents();
+        const QColor bar = preview->palette().color(QPalette::Window);
+        EXPECT_LT(preview->StatusBar->geometry().bottom(), preview->height() - SkinManager::ExtendedBorderWidth);
+        EXPECT_GE(preview->StatusBar->height(), preview->StatusBar->fontMetrics().height());
+        for (int page : {0, 2}) {
+            preview->setCurrentPage(page);
+            QApplication::processEvents();
+            for (QToolButton *button :
+                 {preview->FirstButton, preview->PriorButton, preview->NextButton, preview->LastButton}) {
+                SCOPED_TRACE(button->toolTip().toStdString() + (button->isEnabled() ? " enabled" : " disabled"));
+                const IconContrast c = measure(*preview, button, bar);
+                if (button->isEnabled()) {
+                    EXPECT_GE(c.strongest, 4.5);
+                    EXPECT_GE(c.readable, 20); // a shape, not a stray pixel
+                } else {
+                    EXPECT_GE(c.strongest, 3.0);
+                    EXPECT_EQ(c.readable, 0) << c.strongest;
+                }
+            }
+            if (!dir.isEmpty() && page == 0)
+                preview->grab(QRect(0, 0, preview->width(), 40))
+                    .save(QDir(dir).filePath(QStringLiteral("preview-bar-%1.png")
+                                                 .arg(look.isEmpty() ? QStringLiteral("plain") : look.section(' ', 0, 0))));
+        }
+    }
 }

@@ -5,11 +5,15 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QImageWriter>
 #include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -186,21 +190,115 @@ bool IsPictureFormat(ReportExportFormat format)
            format == ReportExportFormat::Gif;
 }
 
+namespace {
+
+// A file name split for numbering: "/d/r.bmp" -> "/d/r" and ".bmp". The
+// extension is what follows the last dot of the name (not of a folder).
+struct NumberedName {
+    QString stem;
+    QString extension;
+
+    explicit NumberedName(const QString &fileName)
+    {
+        const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        const bool hasExtension = dot > slash + 1;
+        stem = hasExtension ? fileName.left(dot) : fileName;
+        extension = hasExtension ? fileName.mid(dot) : QString();
+    }
+
+    QString page(int number, int digits) const
+    {
+        return stem + QLatin1Char('_') + QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0')) + extension;
+    }
+};
+
+// The number width of an export of that many pages: two digits at least.
+int PageDigits(int pageCount)
+{
+    return std::max(2, static_cast<int>(QString::number(pageCount).size()));
+}
+
+} // namespace
+
 QStringList ReportExportFiles(const QString &fileName, ReportExportFormat format, int pageCount)
 {
     if (!IsPictureFormat(format) || pageCount <= 1)
         return {fileName};
-    // The extension is what follows the last dot of the name (not of a folder).
-    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const bool hasExtension = dot > slash + 1;
-    const QString stem = hasExtension ? fileName.left(dot) : fileName;
-    const QString extension = hasExtension ? fileName.mid(dot) : QString();
-    const int digits = std::max(2, static_cast<int>(QString::number(pageCount).size()));
+    const NumberedName name(fileName);
+    const int digits = PageDigits(pageCount);
     QStringList files;
     for (int page = 1; page <= pageCount; ++page)
-        files << stem + QLatin1Char('_') + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')) + extension;
+        files << name.page(page, digits);
     return files;
+}
+
+QStringList ReportOlderPages(const QString &fileName, ReportExportFormat format, int pageCount)
+{
+    if (!IsPictureFormat(format))
+        return {};
+    const QStringList ownList = pageCount > 1 ? ReportExportFiles(fileName, format, pageCount) : QStringList();
+    const QSet<QString> own(ownList.begin(), ownList.end());
+    const NumberedName name(fileName);
+    QStringList older;
+    // Numbers of `digits` digits run below `limit`; an export of at least
+    // `least` pages uses them.
+    int limit = 100;
+    for (int digits = 2; digits <= 9; ++digits, limit *= 10) {
+        const int least = digits == 2 ? 2 : limit / 10;
+        int last = 0;
+        while (last + 1 < limit &&
+               (own.contains(name.page(last + 1, digits)) || QFileInfo(name.page(last + 1, digits)).isFile()))
+            ++last;
+        if (last == 0 && digits > 2)
+            break; // no export numbered this wide, nor wider
+        if (last < least)
+            continue;
+        for (int page = 1; page <= last; ++page)
+            if (!own.contains(name.page(page, digits)))
+                older << name.page(page, digits);
+    }
+    return older;
+}
+
+QStringList ReportFileRuns(const QStringList &files)
+{
+    // "stem_" + digits + extension, the parts of a numbered name.
+    static const QRegularExpression numbered(QStringLiteral("^(.*_)([0-9]{2,9})(\\.[^.]*)?$"));
+    struct Part {
+        QString name, before, after;
+        int number = -1;
+        qsizetype digits = 0;
+    };
+    std::vector<Part> parts;
+    for (const QString &file : files) {
+        Part part;
+        part.name = QFileInfo(file).fileName();
+        const QRegularExpressionMatch m = numbered.match(part.name);
+        if (m.hasMatch()) {
+            part.before = m.captured(1);
+            part.after = m.captured(3);
+            part.number = m.captured(2).toInt();
+            part.digits = m.capturedLength(2);
+        }
+        parts.push_back(part);
+    }
+    QStringList runs;
+    for (std::size_t i = 0; i < parts.size();) {
+        std::size_t j = i + 1;
+        while (parts[i].number >= 0 && j < parts.size() && parts[j].number == parts[j - 1].number + 1 &&
+               parts[j].before == parts[i].before && parts[j].after == parts[i].after &&
+               parts[j].digits == parts[i].digits)
+            ++j;
+        if (j - i >= 3) {
+            runs << parts[i].name + QStringLiteral(" ... ") + parts[j - 1].name;
+        } else {
+            for (std::size_t k = i; k < j; ++k)
+                runs << parts[k].name;
+        }
+        i = j;
+    }
+    return runs;
 }
 
 QByteArray EncodeReportPage(const PreparedPage &page, ReportExportFormat format)
@@ -243,27 +341,23 @@ QByteArray EncodeReport(const PreparedReport &report, ReportExportFormat format,
     return bytes;
 }
 
-ReportExportResult ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName)
+namespace {
+
+// Every file made beside its target first (the bytes of file i from
+// bytesOf(i); empty bytes: no such file can be made); only when all of
+// them were written are they put in place.
+ReportExportResult WriteFiles(const QStringList &files, const std::function<QByteArray(qsizetype)> &bytesOf)
 {
     ReportExportResult result;
-    const int pages = static_cast<int>(report.pages.size());
-    const QStringList files = ReportExportFiles(fileName, format, pages);
     auto failed = [&result](ReportExportError error, const QString &file, int errnoValue) {
         result.error = error;
         result.fileName = file;
         result.errnoValue = errnoValue;
         return result;
     };
-    if (pages == 0)
-        return failed(ReportExportError::Encode, fileName, 0);
-
-    // Every file is made beside its target first; only when all of them
-    // were written are they put in place.
     std::vector<std::unique_ptr<AtomicFileWriter>> writers;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        ReportExportError encodeError = ReportExportError::None;
-        const QByteArray bytes = files.size() > 1 ? EncodeReportPage(report.pages[static_cast<std::size_t>(i)], format)
-                                                  : EncodeReport(report, format, &encodeError);
+        const QByteArray bytes = bytesOf(i);
         if (bytes.isEmpty())
             return failed(ReportExportError::Encode, files[i], 0);
         auto out = std::make_unique<AtomicFileWriter>(files[i]);
@@ -275,6 +369,34 @@ ReportExportResult ExportReport(const PreparedReport &report, ReportExportFormat
         if (!out->Commit())
             return failed(ReportExportError::Write, out->Target(), out->Error());
     return result;
+}
+
+ReportExportResult NothingToWrite(const QString &fileName)
+{
+    ReportExportResult result;
+    result.error = ReportExportError::Encode;
+    result.fileName = fileName;
+    return result;
+}
+
+} // namespace
+
+ReportExportResult ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName)
+{
+    if (report.pages.empty())
+        return NothingToWrite(fileName);
+    const QStringList files = ReportExportFiles(fileName, format, static_cast<int>(report.pages.size()));
+    return WriteFiles(files, [&](qsizetype i) {
+        return files.size() > 1 ? EncodeReportPage(report.pages[static_cast<std::size_t>(i)], format)
+                                : EncodeReport(report, format);
+    });
+}
+
+ReportExportResult ExportReportPdf(const PreparedReport &report, const QString &fileName, const QString &title)
+{
+    if (report.pages.empty())
+        return NothingToWrite(fileName);
+    return WriteFiles({fileName}, [&](qsizetype) { return ReportToPdf(report, title); });
 }
 
 } // namespace platform

@@ -66,6 +66,21 @@ bool IsPictureFormat(ReportExportFormat format);
 // "/d/r_02.bmp", ...
 QStringList ReportExportFiles(const QString &fileName, ReportExportFormat format, int pageCount);
 
+// Numbered pictures of an earlier export to fileName that this export
+// would leave beside its own pages: the run of numbered names "name_01",
+// "name_02", ... of every number width an export can give (two digits, or
+// three from 100 pages on, ...) that are files one after the other from the
+// first, beyond the pages of this export (whose own files count as there).
+// A run of a width an export of that many pages would not use (three
+// digits for fewer than 100 pages) is no export's. Empty for a document.
+QStringList ReportOlderPages(const QString &fileName, ReportExportFormat format, int pageCount);
+
+// File names shown short: the names without their folders, a run of three
+// or more numbered names that follow each other ("r_01.bmp", "r_02.bmp",
+// "r_03.bmp") as its first and last joined by " ... " ("r_01.bmp ...
+// r_03.bmp"), each run or single name an element.
+QStringList ReportFileRuns(const QStringList &files);
+
 // A document's whole bytes (PDF, HTML, text) or, for a picture format, the
 // picture of the first page; empty, with the reason in error, on failure.
 QByteArray EncodeReport(const PreparedReport &report, ReportExportFormat format,
@@ -75,6 +90,8 @@ QByteArray EncodeReportPage(const PreparedPage &page, ReportExportFormat format)
 
 // The report written to the files of ReportExportFiles, atomically.
 ReportExportResult ExportReport(const PreparedReport &report, ReportExportFormat format, const QString &fileName);
+// The same for a PDF document of the given title (a print to a file).
+ReportExportResult ExportReportPdf(const PreparedReport &report, const QString &fileName, const QString &title);
 
 // The pieces, for the formats one by one.
 QByteArray ReportToPdf(const PreparedReport &report, const QString &title);

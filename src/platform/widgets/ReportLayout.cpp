@@ -42,29 +42,130 @@ private:
     QFontMetricsF metrics_;
 };
 
-// A word too wide for its box, cut into pieces that fit, between two
-// characters (never inside a character made of several code units); each
-// piece holds at least one character. The last piece is left in word.
-void BreakWord(QString &word, const Measurer &m, double room, QStringList &lines)
+// The code point that starts at a position of a text.
+char32_t CodePointAt(const QString &text, qsizetype at)
 {
-    while (m.width(word) > room) {
-        std::vector<qsizetype> ends; // where each character ends
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-            ends.push_back(at);
-        if (ends.size() < 2)
-            return; // one character: it stands alone, however wide
-        // The longest piece that fits: at least the first character.
-        std::size_t lo = 0, hi = ends.size() - 1; // ends[lo] fits or is the first; ends[hi] does not
-        while (lo + 1 < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            if (m.width(word.left(ends[mid])) <= room)
-                lo = mid;
-            else
-                hi = mid;
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    return c.unicode();
+}
+
+// A mark that belongs to the character before it (a comma, a stop, a
+// closing bracket or quote, a per cent sign, a dash, a slash) or to the one
+// after it (an opening bracket or quote): a word that must be cut is never
+// cut between such a mark and its character.
+bool FollowsItsCharacter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_Other:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Dash:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LeadsItsCharacter(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote;
+}
+
+QStringView WithoutTrailingBlanks(QStringView s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+// Where to cut a piece of text (from start to stop, no break opportunity
+// inside) that does not fit its box at all: after as many characters as
+// fit the line, never inside a character made of several code units, and
+// where there is such a place, neither between a punctuation mark and its
+// character nor so that a single letter (with its punctuation) is left
+// over for the next line. At least one character.
+qsizetype CutPoint(const QString &text, qsizetype start, qsizetype stop, const Measurer &m, double room)
+{
+    const QStringView piece = QStringView(text).mid(start, stop - start);
+    std::vector<qsizetype> ends; // where each character ends, from start
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends.push_back(at);
+    if (ends.size() < 2)
+        return stop;
+    // The letters of the piece: its characters before its closing
+    // punctuation and blanks.
+    auto characterStart = [&](std::size_t i) { return start + (i == 0 ? 0 : ends[i - 1]); };
+    std::size_t letters = ends.size();
+    while (letters > 0) {
+        const char32_t c = CodePointAt(text, characterStart(letters - 1));
+        if (!FollowsItsCharacter(c) && !QChar::isSpace(c))
+            break;
+        --letters;
+    }
+    // The longest run of characters that fits: at least the first one.
+    std::size_t lo = 0, hi = ends.size() - 1; // ends[lo] fits or is the first; ends[hi] does not
+    while (lo + 1 < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (m.width(piece.left(ends[mid]).toString()) <= room)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    auto keepsPunctuation = [&](std::size_t i) {
+        const qsizetype at = start + ends[i];
+        return !FollowsItsCharacter(CodePointAt(text, at)) && !LeadsItsCharacter(text.at(at - 1).unicode());
+    };
+    // Cut after character i (counted from 0): letters - i - 1 letters stay.
+    for (std::size_t i = lo + 1; i-- > 0;)
+        if (keepsPunctuation(i) && letters > i + 2)
+            return start + ends[i];
+    for (std::size_t i = lo + 1; i-- > 0;)
+        if (keepsPunctuation(i))
+            return start + ends[i];
+    return start + ends[lo];
+}
+
+// One paragraph (no line breaks of its own) broken into lines at its
+// break opportunities by the Unicode line-breaking rules (after blanks and
+// hyphens, never before a comma or a closing bracket): each line takes as
+// many pieces as fit the room between the gaps. A piece that does not fit
+// there but fits inside the frame stands whole on a line of its own,
+// running into the gaps; one wider than that is cut (CutPoint) and its rest
+// starts the next line.
+void WrapParagraph(const QString &paragraph, const Measurer &m, double room, double inside, QStringList &lines)
+{
+    std::vector<qsizetype> breaks; // after each piece
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        breaks.push_back(at);
+    if (breaks.empty() || breaks.back() != paragraph.size())
+        breaks.push_back(paragraph.size());
+    const QStringView text(paragraph);
+    qsizetype start = 0;
+    std::size_t next = 0; // the first break after start
+    while (start < paragraph.size()) {
+        qsizetype end = -1;
+        for (; next < breaks.size(); ++next) {
+            if (m.width(WithoutTrailingBlanks(text.mid(start, breaks[next] - start)).toString()) > room)
+                break;
+            end = breaks[next];
         }
-        lines << word.left(ends[lo]);
-        word = word.mid(ends[lo]);
+        if (end < 0) {
+            const bool fitsInside =
+                m.width(WithoutTrailingBlanks(text.mid(start, breaks[next] - start)).toString()) <= inside;
+            end = fitsInside ? breaks[next] : CutPoint(paragraph, start, breaks[next], m, room);
+        }
+        const QStringView line = WithoutTrailingBlanks(text.mid(start, end - start));
+        // Blanks that open a paragraph are no line of their own.
+        if (!line.isEmpty() || start > 0 || end == paragraph.size())
+            lines << line.toString();
+        start = end;
+        while (next < breaks.size() && breaks[next] <= start)
+            ++next;
     }
 }
 
@@ -72,31 +173,16 @@ QStringList LinesOf(const QString &text, const Measurer &m, double width, bool w
 {
     // A hundredth of a unit of slack against rounding in the sums of advances.
     const double room = std::max(1.0, width - 2 * ReportTextGapX) + 0.01;
+    const double inside = std::max(room, width - 2 * ReportTextClearX + 0.01);
     QStringList lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
         if (paragraph.endsWith(QLatin1Char('\r')))
             paragraph.chop(1);
-        if (!wordWrap || m.width(paragraph) <= room) {
+        if (!wordWrap || m.width(paragraph) <= room)
             lines << paragraph;
-            continue;
-        }
-        QString line;
-        bool started = false;
-        for (QString word : paragraph.split(QLatin1Char(' '))) {
-            if (started) {
-                const QString joined = line + QLatin1Char(' ') + word;
-                if (m.width(joined) <= room) {
-                    line = joined;
-                    continue;
-                }
-                lines << line;
-            }
-            BreakWord(word, m, room, lines);
-            line = word;
-            started = true;
-        }
-        lines << line;
+        else
+            WrapParagraph(paragraph, m, room, inside, lines);
     }
     return lines;
 }

@@ -12,10 +12,16 @@
 // records still has one page (title, header, footer).
 //
 // Every text is broken into its lines here, once: at its explicit line
-// breaks and, with word wrap, at blanks where a line would be wider than its
-// box; a word that is wider than the box on a line of its own is broken
-// inside the word (between two characters), so that no character is ever
-// cut off. The renderer draws exactly these lines, so the screen, paper,
+// breaks and, with word wrap, where a line would be wider than its box less
+// its gaps, at the break opportunities of the Unicode line-breaking rules
+// (after blanks and hyphens; a comma, a stop or a closing bracket stays with
+// its word). A word that fits inside its frame but not between the gaps
+// stands whole on a line of its own, running into the gaps. Only a word
+// wider than that is cut inside, after as many characters as fit between
+// the gaps, but not between a punctuation mark and the character it belongs
+// to, nor so that a single letter is left for the next line, where the word
+// has another place to cut: no character is ever cut off, no line starts
+// with a comma. The renderer draws exactly these lines, so the screen, paper,
 // PDF and pictures show the same lines. Widths and heights are measured on
 // a 96-dpi device without font hinting.
 
@@ -33,6 +39,10 @@ namespace platform {
 // Blank space between a text's frame and its characters, in units.
 inline constexpr double ReportTextGapX = 2.0;
 inline constexpr double ReportTextGapY = 1.0;
+// The least blank space between a frame and a word that stands alone on its
+// line: a word that does not fit between the gaps but fits inside the frame
+// runs into the gaps rather than being cut.
+inline constexpr double ReportTextClearX = 1.0;
 
 struct PreparedText {
     QRectF rect; // units, from the top-left corner of the paper
@@ -64,9 +74,10 @@ QFont ReportQFont(const ReportFont &font, int deviceDpiY);
 
 // The lines of a text in a box of the given width in units (its gaps
 // included): its explicit lines and, with wordWrap, each of them broken at
-// blanks to fit the box, a word wider than the box broken inside it. Blanks
-// at a break are dropped; every other character is on exactly one line, in
-// order. Without wordWrap a line stays whole however wide it is.
+// its break opportunities to fit the box, a word wider than the box run
+// into the gaps or cut inside it (see above). Blanks at a break are dropped; every other
+// character is on exactly one line, in order. Without wordWrap a line stays
+// whole however wide it is.
 QStringList ReportTextLines(const QString &text, const ReportFont &font, double width, bool wordWrap);
 
 // The width in units a line of text takes, and the height of one line.

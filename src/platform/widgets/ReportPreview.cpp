@@ -3,25 +3,31 @@
 #include "platform/FileErrors.h"
 #include "platform/Language.h"
 #include "platform/widgets/ReportRenderer.h"
+#include "platform/widgets/SkinManager.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +61,125 @@ ReportTextId ExportTextId(ReportExportFormat format)
     }
     return ReportTextId::ExportPdf;
 }
+
+// The page-navigation icons, drawn in the colour of their button's text on
+// the tool bar, whatever the skin: a standard icon of the desktop style is
+// drawn in its own dark colours and all but disappears on a dark skin.
+enum class NavigationGlyph { First, Prior, Next, Last };
+
+// Relative luminance and contrast ratio of two colours (WCAG 2).
+double Luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Mix(const QColor &from, const QColor &to, double t)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// The colour of a navigation icon on a tool bar of this palette: the
+// button text colour (the window text colour should that read better);
+// disabled, a colour between it and the bar's that still stands out from
+// the bar (3:1, as the parts of a control need) but is plainly weaker.
+QColor NavigationColour(const QPalette &palette, bool disabled)
+{
+    const QColor background = palette.color(QPalette::Active, QPalette::Window);
+    QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
+    const QColor windowText = palette.color(QPalette::Active, QPalette::WindowText);
+    if (Contrast(windowText, background) > Contrast(text, background))
+        text = windowText;
+    if (!disabled)
+        return text;
+    constexpr double DisabledContrast = 3.0;
+    if (Contrast(text, background) <= DisabledContrast)
+        return text;
+    double lo = 0.0; // keeps the contrast
+    double hi = 1.0; // the background itself
+    for (int i = 0; i < 20; ++i) {
+        const double mid = (lo + hi) / 2;
+        (Contrast(Mix(text, background, mid), background) >= DisabledContrast + 0.1 ? lo : hi) = mid;
+    }
+    return Mix(text, background, lo);
+}
+
+class NavigationIconEngine : public QIconEngine {
+public:
+    NavigationIconEngine(NavigationGlyph glyph, QWidget *button) : glyph_(glyph), button_(button) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPalette palette = button_ ? button_->palette() : QGuiApplication::palette();
+        const QColor colour = NavigationColour(palette, mode == QIcon::Disabled);
+        // An arrow head, with a bar before it for the first and the last
+        // page, in a square of the icon's size less a margin of an eighth.
+        const double side = std::min(rect.width(), rect.height());
+        const double m = side / 8.0;
+        const QRectF box(rect.x() + (rect.width() - side) / 2 + m, rect.y() + (rect.height() - side) / 2 + m,
+                         side - 2 * m, side - 2 * m);
+        const bool left = glyph_ == NavigationGlyph::First || glyph_ == NavigationGlyph::Prior;
+        const bool bar = glyph_ == NavigationGlyph::First || glyph_ == NavigationGlyph::Last;
+        const double barWidth = bar ? std::max(2.0, box.width() / 6.0) : 0.0;
+        const double gap = bar ? std::max(1.0, box.width() / 12.0) : 0.0;
+        QRectF arrow = box;
+        QRectF stop;
+        if (bar) {
+            stop = left ? QRectF(box.left(), box.top(), barWidth, box.height())
+                        : QRectF(box.right() - barWidth, box.top(), barWidth, box.height());
+            arrow = left ? box.adjusted(barWidth + gap, 0, 0, 0) : box.adjusted(0, 0, -barWidth - gap, 0);
+        }
+        // An arrow head no wider than tall is read as one.
+        const double w = std::min(arrow.width(), arrow.height() * 0.8);
+        arrow = QRectF(left ? arrow.left() : arrow.right() - w, arrow.top(), w, arrow.height());
+        QPainterPath path;
+        if (left) {
+            path.moveTo(arrow.right(), arrow.top());
+            path.lineTo(arrow.left(), arrow.center().y());
+            path.lineTo(arrow.right(), arrow.bottom());
+        } else {
+            path.moveTo(arrow.left(), arrow.top());
+            path.lineTo(arrow.right(), arrow.center().y());
+            path.lineTo(arrow.left(), arrow.bottom());
+        }
+        path.closeSubpath();
+        if (bar)
+            path.addRect(stop);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        painter->drawPath(path);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap out(size);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return out;
+    }
+
+    QIconEngine *clone() const override { return new NavigationIconEngine(glyph_, button_); }
+
+private:
+    NavigationGlyph glyph_;
+    QPointer<QWidget> button_;
+};
 
 class BusyCursor {
 public:
@@ -191,6 +316,9 @@ ReportPreview::ReportPreview(PreparedReport report, std::vector<ReportExportFilt
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(nameFilter);
         dialog.setDefaultSuffix(ReportExportExtension(filter.format));
+        // Pictures are asked about by exportTo: the named file is not what
+        // several pages write.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, IsPictureFormat(filter.format));
         if (!exportFolder.isEmpty())
             dialog.setDirectory(exportFolder);
         dialog.selectFile(filter.fileName);
@@ -231,7 +359,9 @@ ReportPreview::~ReportPreview() = default;
 void ReportPreview::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // Room below the status bar for a skin's extended border, which is
+    // drawn over the window's outermost pixels.
+    outer->setContentsMargins(0, 0, 0, SkinManager::ExtendedBorderWidth);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
@@ -295,9 +425,15 @@ void ReportPreview::buildControls()
     connect(FindButton, &QToolButton::clicked, this, &ReportPreview::findClicked);
     separator();
 
-    FirstButton = button(ReportTextId::FirstPage, QStyle::SP_MediaSkipBackward, false);
+    auto navigation = [&](ReportTextId id, NavigationGlyph glyph) {
+        QToolButton *b = button(id, QStyle::SP_CustomBase, false);
+        b->setIcon(QIcon(new NavigationIconEngine(glyph, b)));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        return b;
+    };
+    FirstButton = navigation(ReportTextId::FirstPage, NavigationGlyph::First);
     connect(FirstButton, &QToolButton::clicked, this, [this] { setCurrentPage(0); });
-    PriorButton = button(ReportTextId::PriorPage, QStyle::SP_MediaSeekBackward, false);
+    PriorButton = navigation(ReportTextId::PriorPage, NavigationGlyph::Prior);
     connect(PriorButton, &QToolButton::clicked, this, [this] { setCurrentPage(page_ - 1); });
     auto *pageLabel = new QLabel(texts_.text(ReportTextId::PageLabel), bar);
     pageLabel->setTextFormat(Qt::PlainText);
@@ -311,9 +447,9 @@ void ReportPreview::buildControls()
     PageCountLabel->setTextFormat(Qt::PlainText);
     PageCountLabel->setText(texts_.text(ReportTextId::OfLabel) + QLatin1Char(' ') + QString::number(pageCount()));
     row->addWidget(PageCountLabel);
-    NextButton = button(ReportTextId::NextPage, QStyle::SP_MediaSeekForward, false);
+    NextButton = navigation(ReportTextId::NextPage, NavigationGlyph::Next);
     connect(NextButton, &QToolButton::clicked, this, [this] { setCurrentPage(page_ + 1); });
-    LastButton = button(ReportTextId::LastPage, QStyle::SP_MediaSkipForward, false);
+    LastButton = navigation(ReportTextId::LastPage, NavigationGlyph::Last);
     connect(LastButton, &QToolButton::clicked, this, [this] { setCurrentPage(pageCount() - 1); });
     row->addStretch(1);
 
@@ -329,6 +465,11 @@ void ReportPreview::buildControls()
     Scroll->installEventFilter(this);
     connect(Scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::scrolled);
     connect(Scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ReportPreview::scrolled);
+    // What an export or a print to a file wrote. The dialog's own grip
+    // stays in the corner.
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    outer->addWidget(StatusBar);
     Scroll->setFocus();
     updateZoomBox();
 }
@@ -579,31 +720,81 @@ bool ReportPreview::runExport(const ReportExportFilter &filter)
     return exportTo(filter.format, file);
 }
 
-QString ReportPreview::replaceQuestion(const QStringList &files)
+namespace {
+
+// Our own texts: the language resource has none for these.
+struct OwnText {
+    const char *russian;
+    const char *english;
+    QString text() const { return QString::fromUtf8(LangIndex.load() == 0 ? russian : english); }
+};
+
+// One text for one file, another for several.
+QString ByCount(qsizetype count, const OwnText &one, const OwnText &several)
 {
-    // Our own texts: the language resource has none for this question.
-    static const char *const Lead[] = {"Эти файлы уже есть:", "These files already exist:"};
-    static const char *const Ask[] = {"Заменить их страницами отчета?", "Replace them with the pages of the report?"};
-    const int lang = LangIndex.load() == 0 ? 0 : 1;
+    return count == 1 ? one.text() : several.text();
+}
+
+// Files as short runs, one a line, at most ten lines.
+QString RunLines(const QStringList &files)
+{
     constexpr int Shown = 10;
-    QStringList names;
-    for (const QString &file : files.mid(0, Shown))
-        names << QFileInfo(file).fileName();
-    if (files.size() > Shown)
-        names << QStringLiteral("...");
-    return QString::fromUtf8(Lead[lang]) + QLatin1Char('\n') + names.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-           QString::fromUtf8(Ask[lang]);
+    QStringList runs = ReportFileRuns(files);
+    if (runs.size() > Shown) {
+        runs = runs.mid(0, Shown);
+        runs << QStringLiteral("...");
+    }
+    return runs.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString ReportPreview::replaceQuestion(const QStringList &written, const QStringList &replaced,
+                                       const QStringList &removed)
+{
+    QStringList parts;
+    parts << ByCount(written.size(), {"Отчет будет записан в файл:", "The report will be written to the file:"},
+                     {"Отчет будет записан в файлы:", "The report will be written to the files:"}) +
+                 QLatin1Char('\n') + RunLines(written);
+    if (!replaced.isEmpty())
+        parts << ByCount(replaced.size(),
+                         {"Этот файл уже есть и будет заменен:", "This file already exists and will be replaced:"},
+                         {"Эти файлы уже есть и будут заменены:", "These files already exist and will be replaced:"}) +
+                     QLatin1Char('\n') + RunLines(replaced);
+    if (!removed.isEmpty())
+        parts << ByCount(removed.size(),
+                         {"Страница прежнего отчета будет удалена:", "This page of an earlier report will be deleted:"},
+                         {"Страницы прежнего отчета будут удалены:", "These pages of an earlier report will be deleted:"}) +
+                     QLatin1Char('\n') + RunLines(removed);
+    parts << OwnText{"Продолжить?", "Continue?"}.text();
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QString ReportPreview::writtenText(const QStringList &written, const QStringList &removed)
+{
+    QString text = ByCount(written.size(), {"Записан файл: ", "File written: "}, {"Записаны файлы: ", "Files written: "}) +
+                   ReportFileRuns(written).join(QStringLiteral(", "));
+    if (!removed.isEmpty())
+        text += ByCount(removed.size(), {"; удален: ", "; deleted: "}, {"; удалены: ", "; deleted: "}) +
+                ReportFileRuns(removed).join(QStringLiteral(", "));
+    return text;
 }
 
 bool ReportPreview::exportTo(ReportExportFormat format, const QString &fileName)
 {
-    // The save dialog asked about the file the user named; numbered pages
-    // that are there already are asked about here.
-    QStringList existing;
-    for (const QString &file : ReportExportFiles(fileName, format, pageCount()))
-        if (file != fileName && QFileInfo::exists(file))
-            existing << file;
-    if (!existing.isEmpty() && !(askReplace && askReplace(replaceQuestion(existing))))
+    const QStringList files = ReportExportFiles(fileName, format, pageCount());
+    // A document's save dialog asked about the file the user named; the
+    // files of pictures are asked about here.
+    QStringList replaced;
+    QStringList older;
+    if (IsPictureFormat(format)) {
+        for (const QString &file : files)
+            if (QFileInfo::exists(file))
+                replaced << file;
+        older = ReportOlderPages(fileName, format, pageCount());
+    }
+    if ((!replaced.isEmpty() || !older.isEmpty()) &&
+        !(askReplace && askReplace(replaceQuestion(files, replaced, older))))
         return false;
 
     ReportExportResult result;
@@ -611,16 +802,31 @@ bool ReportPreview::exportTo(ReportExportFormat format, const QString &fileName)
         BusyCursor busy;
         result = ExportReport(report_, format, fileName);
     }
-    if (result.ok()) {
-        exportFolder = QFileInfo(fileName).absolutePath();
-        if (exportFolderChosen)
-            exportFolderChosen(exportFolder);
-        return true;
+    if (!result.ok()) {
+        fail(WithReason(texts_.text(ReportTextId::ExportFailed) + QStringLiteral(":\n") +
+                            QDir::toNativeSeparators(result.fileName.isEmpty() ? fileName : result.fileName),
+                        FileErrorText(result.errnoValue)));
+        return false;
     }
-    fail(WithReason(texts_.text(ReportTextId::ExportFailed) + QStringLiteral(":\n") +
-                        QDir::toNativeSeparators(result.fileName.isEmpty() ? fileName : result.fileName),
-                    FileErrorText(result.errnoValue)));
-    return false;
+    // The older pages go only once the new ones are in place.
+    QStringList removed;
+    QString notRemoved;
+    for (const QString &file : older) {
+        QFile page(file);
+        if (page.remove() || !page.exists())
+            removed << file;
+        else if (notRemoved.isEmpty())
+            notRemoved = WithReason(OwnText{"Не удалось удалить файл:", "The file could not be deleted:"}.text() +
+                                        QLatin1Char('\n') + QDir::toNativeSeparators(file),
+                                    FileErrorText(page));
+    }
+    StatusBar->showMessage(writtenText(files, removed));
+    exportFolder = QFileInfo(fileName).absolutePath();
+    if (exportFolderChosen)
+        exportFolderChosen(exportFolder);
+    if (!notRemoved.isEmpty())
+        fail(notRemoved);
+    return true;
 }
 
 bool ReportPreview::runPrint()
@@ -664,6 +870,29 @@ bool ReportPreview::printTo(QPrinter &printer)
         for (int i = from; i <= to; ++i)
             for (int inner = 0; inner < (collate ? 1 : copies); ++inner)
                 job.pages.push_back(report_.pages[static_cast<std::size_t>(i)]);
+    // The last page first: the whole job backwards (each copy's pages, and
+    // the copies, run from the end).
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(job.pages.begin(), job.pages.end());
+
+    // A print to a file is a PDF made whole beside the file and put in its
+    // place, so that a failure (a full disk) leaves the older file as it was.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString file = printer.outputFileName();
+        ReportExportResult result;
+        {
+            BusyCursor busy;
+            result = ExportReportPdf(job, file, printer.docName());
+        }
+        if (result.ok()) {
+            StatusBar->showMessage(writtenText({file}, {}));
+            return true;
+        }
+        fail(WithReason(texts_.text(ReportTextId::PrintFailed) + QStringLiteral(":\n") +
+                            QDir::toNativeSeparators(file),
+                        FileErrorText(result.errnoValue)));
+        return false;
+    }
     bool ok = false;
     {
         BusyCursor busy;

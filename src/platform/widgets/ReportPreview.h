@@ -3,10 +3,12 @@
 // desk, scrolled through continuously (scroll bar, mouse wheel, PgUp/PgDn;
 // PgUp/PgDn move by one page when a whole page fits the window), with
 // buttons to print, to export (the formats the caller offers), to zoom, to
-// find a text and to move between pages. The current page is the one the
-// middle of the window shows. Its own texts come from the
-// report language resource (ReportLanguage). It holds its own copy of the
-// prepared pages, so nothing the report was made from needs to live on.
+// find a text and to move between pages (their icons drawn in the skin's
+// text colour), and a status bar that names the files an export or a print
+// to a file wrote. The current page is the one the middle of the window
+// shows. Its own texts come from the report language resource
+// (ReportLanguage). It holds its own copy of the prepared pages, so nothing
+// the report was made from needs to live on.
 //
 // The modal dialogs it opens (the save dialog of an export, the print
 // dialog, its messages) go through the replaceable functions below, so
@@ -33,6 +35,7 @@ class QMenu;
 class QPrinter;
 class QScrollArea;
 class QSpinBox;
+class QStatusBar;
 class QToolButton;
 
 namespace platform {
@@ -116,12 +119,21 @@ public:
     // a failure is shown. True when the file was written.
     bool runExport(const ReportExportFilter &filter);
     // The files written (atomically; several numbered pictures for a report
-    // of several pages, after asking before numbered files that exist are
-    // replaced); a failure is shown with its reason. True on success.
+    // of several pages); a failure is shown with its reason. True on
+    // success. Pictures are asked about here, once, as the save dialog does
+    // not (it would ask about the named file, which several pages do not
+    // write): when a file to be written exists, or the numbered pages of an
+    // older, longer export to that name would be left beside the new ones
+    // (ReportOlderPages). Those older pages are removed when the user
+    // agrees; No changes nothing. The status bar names the files written
+    // and removed.
     bool exportTo(ReportExportFormat format, const QString &fileName);
     // The print dialog, then the pages it chose; a failure is shown.
     bool runPrint();
-    // The pages a set-up printer asks for (range, current page, copies).
+    // The pages a set-up printer asks for (range, current page, copies,
+    // collation, reverse order). A print to a PDF file is written like a
+    // PDF export, whole or not at all: a failure keeps the older file and
+    // is shown with its reason.
     bool printTo(QPrinter &printer);
 
     // The dialogs (replaceable). askExportFileName gets the filter, the
@@ -135,9 +147,13 @@ public:
     std::function<bool(const QString &question)> askReplace;
     std::function<void(const QString &)> showMessage;
 
-    // The question before numbered pictures that exist are replaced, in the
-    // interface language (LangIndex).
-    static QString replaceQuestion(const QStringList &files);
+    // The question before an export of pictures replaces files or removes
+    // older pages: the files it writes, those of them that exist, and the
+    // older pages it removes, in the interface language (LangIndex).
+    static QString replaceQuestion(const QStringList &written, const QStringList &replaced,
+                                   const QStringList &removed);
+    // The status text after files were written (and older pages removed).
+    static QString writtenText(const QStringList &written, const QStringList &removed);
 
     // The texts of an export's menu item and save-dialog filter.
     QString exportCaption(ReportExportFormat format) const;
@@ -159,6 +175,7 @@ public:
     QToolButton *LastButton = nullptr;
     QScrollArea *Scroll = nullptr;
     ReportPageView *PageView = nullptr;
+    QStatusBar *StatusBar = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

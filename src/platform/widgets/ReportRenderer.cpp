@@ -1,5 +1,6 @@
 #include "platform/widgets/ReportRenderer.h"
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -27,9 +29,12 @@ int HorizontalFlag(ReportHAlign align)
 }
 
 // The prepared lines of a text, each on its own line box in the text's
-// inner box. A line wider than the box (a single character wider than a
-// narrow column, or a text without word wrap) is drawn whole beyond its
-// sides; lines that do not fit the box's height are cut at the box.
+// inner box. A word that runs into the gaps (a line wider than the inner
+// box, narrower than the frame) is centred in the frame, whatever the
+// alignment, so that it keeps clear of both sides. A line wider than the
+// whole box (a single character wider than a narrow column, or a text
+// without word wrap) is drawn whole beyond its sides; lines that do not
+// fit the box's height are cut at the box.
 void PaintLines(QPainter &painter, const PreparedText &t, const QStringList &lines, double lineHeight)
 {
     const QRectF inner = t.rect.adjusted(ReportTextGapX, ReportTextGapY, -ReportTextGapX, -ReportTextGapY);
@@ -45,9 +50,17 @@ void PaintLines(QPainter &painter, const PreparedText &t, const QStringList &lin
         painter.setClipRect(t.rect, Qt::IntersectClip);
     }
     const int flags = HorizontalFlag(t.hAlign) | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine;
+    const int centred = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine;
+    std::optional<QFontMetricsF> metrics;
+    if (t.hAlign != ReportHAlign::Center && t.wordWrap)
+        metrics.emplace(painter.font(), painter.device());
     for (const QString &line : lines) {
-        if (!line.isEmpty())
-            painter.drawText(QRectF(inner.left(), top, std::max(0.0, inner.width()), lineHeight), flags, line);
+        if (!line.isEmpty()) {
+            const double width = metrics ? metrics->horizontalAdvance(line) : 0.0;
+            const bool intoGaps = width > inner.width() && width <= t.rect.width();
+            painter.drawText(QRectF(inner.left(), top, std::max(0.0, inner.width()), lineHeight),
+                             intoGaps ? centred : flags, line);
+        }
         top += lineHeight;
     }
     if (tooHigh)
