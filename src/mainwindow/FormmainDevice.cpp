@@ -5,10 +5,11 @@
 // screenshot window, set the clock).
 //
 // Every report of the worker arrives here as a queued call on the window
-// thread. The archive read does not wait: the command asks for the read
-// and returns, ArchiveReadBusy stays set until the worker gives the read's
-// outcome (every request gets exactly one), and only a read that succeeded
-// replaces the archive.
+// thread. The archive read does not wait: the command takes the archive
+// (ArchiveBusy), asks for the read and returns; the read keeps the archive
+// until the worker gives its outcome (every request gets exactly one) and
+// that has been handled, and only a read that succeeded replaces the
+// archive.
 //
 // A command that needs the instrument while none is known first runs the
 // connection check that a device notice runs (where the system sends no
@@ -340,62 +341,50 @@ void TForm1::ResetSyncEvents()
 void TForm1::AGaugeReadExecute(QObject *)
 {
     Guarded("AGaugeReadExecute", [&] {
-        // One read at a time: a second request while one is on its way is
-        // ignored; the first one's end clears the flag.
-        if (ArchiveBusy())
+        // The read holds the archive from here until its outcome has been
+        // handled: a second read, an open, a save or a deletion started
+        // meanwhile (in the question, the wait for the connection check or
+        // a status text) is refused with the text of what it waits for.
+        ArchiveBusy busy = TakeArchive(ArchiveCommand::Read);
+        if (!busy)
             return;
-        if (DataChanged)
-            SaveRequest(); // the read goes on whatever the answer
-        if (ArchiveBusy())
-            return; // a read was started while the question was open
-        // The read is marked before anything lets events run (the wait for
-        // the connection check, the status text): a second read, an open
-        // or a save started there is refused. It is asked for only after
-        // the status text: its outcome always finds the read whole and
-        // announced.
-        ArchiveReadBusy = true;
+        if (Project.DataChanged())
+            SaveRequest(busy); // the read goes on whatever the answer
         QPointer<TForm1> self(this);
         const bool found = FindInstrument(DeviceThread.get());
         if (!self)
             return;
         if (!found || !DeviceThread) {
-            ArchiveReadBusy = false;
             if (!found)
                 SetStatusBarGeneral(UiText(TextNotConnected));
             return;
         }
+        // Asked for only after the status text: its outcome always finds
+        // the read whole and announced.
         SetStatusBarGeneral(UiText(TextReadingData));
         if (!self)
             return;
-        if (!DeviceThread || !DeviceThread->requestArchiveRead())
-            ArchiveReadBusy = false;
+        if (DeviceThread && DeviceThread->requestArchiveRead())
+            readBusy_ = std::move(busy);
     });
 }
 
 void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
 {
-    // The read stays marked until its archive is in place, so that nothing
-    // started while a message box of the way is open (a second read, an
-    // open, a save) meets a half-changed window.
-    struct EndOfRead {
-        bool &busy;
-        ~EndOfRead() { busy = false; }
-    } endOfRead{ArchiveReadBusy};
+    // The read keeps the archive until its outcome is in place, so that
+    // nothing started while a message box of the way is open (a second
+    // read, an open, a save) meets a half-changed window.
+    const ArchiveBusy held = std::move(readBusy_);
     // "No Data", a failed open, a link error, an unplug or a dropped request:
     // the archive, its comments, the tables and the project stay as they were.
-    if (result.outcome != device::ArchiveReadOutcome::Read || !result.store)
+    if (!held || result.outcome != device::ArchiveReadOutcome::Read || !result.store)
         return;
-    // A comment still waiting for its timer lands under the series it was
-    // typed for, before that series goes.
-    try {
-        FlushPendingComment();
-    } catch (...) {
-    }
-    // A failure while the tables are refilled is dropped without a message.
-    try {
-        ShowNewArchive(result.store, QString(), QString(), true);
-    } catch (...) {
-    }
+    Guarded("ArchiveReadDone", [&] {
+        // A comment still waiting for its timer lands under the series it
+        // was typed for, before that series goes.
+        FlushPendingComment(held);
+        ShowNewArchive(held, result.store, QString(), QString(), true);
+    });
 }
 
 // ---- The clock --------------------------------------------------------------------------

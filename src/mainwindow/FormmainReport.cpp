@@ -17,6 +17,15 @@ void TForm1::APrintExecute(QObject *sender)
 {
     (void)sender;
     Guarded("APrintExecute", [&] {
+        // An empty archive ends the action silently.
+        if (archive::Archive().RecordCount == 0)
+            return;
+        // The question, the status text and the preview let events run: the
+        // archive is held until the preview is closed.
+        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Report);
+        if (!busy)
+            return;
+        const QString &ProjectPath = Project.ProjectPath();
         report::ReportRun run;
         run.ProjectPath = ProjectPath;
         run.RecordCount = archive::Archive().RecordCount;
