@@ -625,6 +625,13 @@ private:
 
     // The read's hold on the archive, from the command until its answer.
     ArchiveBusy readBusy_;
+    // The device commands that wait with events running (for the
+    // instrument), each held for its whole run: a second trigger of the
+    // same command meanwhile is refused.
+    BusySlot clockBusy_;
+    BusySlot materialsBusy_;
+    BusySlot objectsBusy_;
+    BusySlot screenshotBusy_;
 
     bool shutdownStarted_ = false;
     bool deviceThreadEnded_ = true;

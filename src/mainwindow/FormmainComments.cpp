@@ -133,7 +133,10 @@ void TForm1::FitMemoComment()
     QTextCursor cut(document);
     cut.setPosition(static_cast<int>(fits));
     cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // One step with the edit it cuts: an undo takes back both.
+    cut.joinPreviousEditBlock();
     cut.removeSelectedText();
+    cut.endEditBlock();
     FillGuard = false;
     // The status text lets events run: not inside the memo's own change.
     QMetaObject::invokeMethod(

@@ -14,8 +14,9 @@
 // A command that needs the instrument while none is known first runs the
 // connection check that a device notice runs (where the system sends no
 // notices, an instrument plugged in after the start is found this way) and
-// waits for it with the window's events going. Each command is marked
-// before such a wait, so that a second trigger of it meanwhile is refused.
+// waits for it with the window's events going. Each command holds its own
+// BusySlot over such a wait, so that a second trigger of it meanwhile is
+// refused (the first one is on its way to the same end).
 
 #include "mainwindow/Formmain.h"
 
@@ -40,7 +41,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <bitset>
 #include <functional>
 
 namespace {
@@ -103,56 +103,6 @@ void PauseWithEvents(int milliseconds)
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// The device commands that wait with events running, each marked in its
-// window while it does.
-enum DeviceCommand { CommandClock, CommandMaterials, CommandObjects, CommandScreenshot, DeviceCommandCount };
-
-class CommandsUnderWay : public QObject
-{
-public:
-    static CommandsUnderWay &Of(QObject *window)
-    {
-        auto *found = dynamic_cast<CommandsUnderWay *>(
-            window->findChild<QObject *>(QStringLiteral("DeviceCommandsUnderWay"), Qt::FindDirectChildrenOnly));
-        return found ? *found : *new CommandsUnderWay(window);
-    }
-    std::bitset<DeviceCommandCount> marked;
-
-private:
-    explicit CommandsUnderWay(QObject *window)
-        : QObject(window)
-    {
-        setObjectName(QStringLiteral("DeviceCommandsUnderWay"));
-    }
-};
-
-// Marks a command for its whole run; false when it was already under way.
-class CommandMark
-{
-public:
-    CommandMark(QObject *window, DeviceCommand command)
-        : m_owner(&CommandsUnderWay::Of(window))
-        , m_command(command)
-        , m_taken(!m_owner->marked.test(command))
-    {
-        if (m_taken)
-            m_owner->marked.set(command);
-    }
-    ~CommandMark()
-    {
-        if (m_taken && m_owner)
-            m_owner->marked.reset(m_command);
-    }
-    CommandMark(const CommandMark &) = delete;
-    CommandMark &operator=(const CommandMark &) = delete;
-    explicit operator bool() const { return m_taken; }
-
-private:
-    QPointer<CommandsUnderWay> m_owner;
-    DeviceCommand m_command;
-    bool m_taken;
-};
 
 // True when an instrument is known. When none is, the worker runs the
 // connection check of a device notice first (an instrument plugged in
@@ -392,10 +342,10 @@ void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
 void TForm1::AClockSynchroExecute(QObject *)
 {
     Guarded("AClockSynchroExecute", [&] {
-        // Marked for the wait on the connection check: a second clock
+        // Held for the wait on the connection check: a second clock
         // command meanwhile is refused.
-        const CommandMark mark(this, CommandClock);
-        if (!mark)
+        const BusyScope held = clockBusy_.TryTake();
+        if (!held)
             return;
         QPointer<TForm1> self(this);
         const bool found = FindInstrument(DeviceThread.get());
@@ -440,7 +390,7 @@ screenshot::Context TForm1::ScreenshotContext()
 // open (the editors for work with files) after "The device is not
 // connected" and a pause of a second, during which the window stays alive;
 // an instrument of the older generation refuses them with the command's own
-// text. The caller has marked its command (and may be gone afterwards: a
+// text. The caller holds its command's slot (and may be gone afterwards: a
 // false result then).
 bool TForm1::MayOpenDeviceWindow(int unsupportedText)
 {
@@ -477,8 +427,8 @@ void TForm1::AMaterialEditExecute(QObject *)
         // one on its way (waiting for the instrument) refuses a second.
         if (reftables::FocusMaterialsEditor())
             return;
-        const CommandMark mark(this, CommandMaterials);
-        if (!mark || !MayOpenDeviceWindow(TextMaterialsUnsupported))
+        const BusyScope held = materialsBusy_.TryTake();
+        if (!held || !MayOpenDeviceWindow(TextMaterialsUnsupported))
             return;
         // The editor reads the instrument's table itself when one is
         // connected.
@@ -494,8 +444,8 @@ void TForm1::AObjectEditExecute(QObject *)
         // one on its way refuses a second.
         if (reftables::FocusObjectsEditor())
             return;
-        const CommandMark mark(this, CommandObjects);
-        if (!mark || !MayOpenDeviceWindow(TextObjectsUnsupported))
+        const BusyScope held = objectsBusy_.TryTake();
+        if (!held || !MayOpenDeviceWindow(TextObjectsUnsupported))
             return;
         reftables::ShowObjectsEditor(this, EditorContext());
         SetStatusBarGeneral(UiText(83)); // "The window for working with object names is open"
@@ -514,8 +464,8 @@ void TForm1::AScreenshotExecute(QObject *)
         // a second.
         if (!Shared().isIdle())
             return;
-        const CommandMark mark(this, CommandScreenshot);
-        if (!mark || !MayOpenDeviceWindow(TextScreenshotUnsupported))
+        const BusyScope held = screenshotBusy_.TryTake();
+        if (!held || !MayOpenDeviceWindow(TextScreenshotUnsupported))
             return;
         SetStatusBarGeneral(UiText(84)); // "Opening the window of screenshots of the device screen"
         screenshot::ShowScreenshotWindow(this, ScreenshotContext());

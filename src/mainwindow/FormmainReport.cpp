@@ -25,9 +25,9 @@ void TForm1::APrintExecute(QObject *sender)
         const ArchiveBusy busy = TakeArchive(ArchiveCommand::Report);
         if (!busy)
             return;
-        const QString &ProjectPath = Project.ProjectPath();
+        const QString &project = Project.ProjectPath();
         report::ReportRun run;
-        run.ProjectPath = ProjectPath;
+        run.ProjectPath = project;
         run.RecordCount = archive::Archive().RecordCount;
         run.MPa = AMPa->isChecked();
         run.LanguageResource = ReportLanguageResource;
@@ -37,7 +37,7 @@ void TForm1::APrintExecute(QObject *sender)
         const QString lastRead =
             SettingsIni ? SettingsIni->ReadString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), QString())
                         : QString();
-        run.ExportFolder = report::ReportExportFolder(ProjectPath, lastRead, DocDir);
+        run.ExportFolder = report::ReportExportFolder(project, lastRead, DocDir);
         run.ExportFolderChosen = [this](const QString &folder) {
             if (!SettingsIni)
                 return;

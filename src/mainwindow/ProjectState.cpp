@@ -5,11 +5,11 @@
 
 #include <QStringList>
 
-// The holder of the archive while a command runs; only the ProjectState
-// owns it, the scopes see it through weak pointers.
-struct ArchiveBusy::Slot {
-    ProjectState *owner;
-    ArchiveCommand command;
+// The hold of a slot while a command runs; only the slot owns it, the
+// scopes see it through weak pointers.
+struct BusyScope::Hold {
+    BusySlot *slot;
+    int command;
 };
 
 int BusyTextEntry(ArchiveCommand holder)
@@ -34,68 +34,85 @@ int BusyTextEntry(ArchiveCommand holder)
     return 135; // "Wait for the end of writing the comment"
 }
 
-// ---- ArchiveBusy --------------------------------------------------------------------
+// ---- BusyScope and BusySlot ------------------------------------------------------
 
-ArchiveBusy::ArchiveBusy(ArchiveBusy &&other) noexcept : slot_(std::move(other.slot_))
+BusyScope::BusyScope(BusyScope &&other) noexcept : hold_(std::move(other.hold_))
 {
-    other.slot_.reset();
+    other.hold_.reset();
 }
 
-ArchiveBusy &ArchiveBusy::operator=(ArchiveBusy &&other) noexcept
+BusyScope &BusyScope::operator=(BusyScope &&other) noexcept
 {
     if (this != &other) {
         Release();
-        slot_ = std::move(other.slot_);
-        other.slot_.reset();
+        hold_ = std::move(other.hold_);
+        other.hold_.reset();
     }
     return *this;
 }
 
-void ArchiveBusy::Release()
+void BusyScope::Release()
 {
-    const std::shared_ptr<Slot> held = slot_.lock();
-    slot_.reset();
+    const std::shared_ptr<Hold> held = hold_.lock();
+    hold_.reset();
     if (!held)
         return;
-    ProjectState &owner = *held->owner;
-    owner.slot_.reset();
+    BusySlot &slot = *held->slot;
+    slot.hold_.reset();
     // The hook only posts work for later: nothing thrown leaves a release.
-    if (held->command != ArchiveCommand::CommentWrite && owner.hooks.Released) {
+    if (slot.Released) {
         try {
-            owner.hooks.Released(held->command);
+            slot.Released(held->command);
         } catch (...) {
         }
     }
 }
 
+BusySlot::~BusySlot() = default;
+
+BusyScope BusySlot::TryTake(int command)
+{
+    if (hold_)
+        return BusyScope();
+    hold_ = std::make_shared<BusyScope::Hold>(BusyScope::Hold{this, command});
+    return BusyScope(hold_);
+}
+
+std::optional<int> BusySlot::Holder() const
+{
+    if (!hold_)
+        return std::nullopt;
+    return hold_->command;
+}
+
+bool BusySlot::Holds(const BusyScope &scope) const
+{
+    return hold_ && scope.hold_.lock() == hold_;
+}
+
 // ---- ProjectState -------------------------------------------------------------------
 
-ProjectState::ProjectState() = default;
+ProjectState::ProjectState()
+{
+    // The end of a comment write gives nothing else to do.
+    archive_.Released = [this](int command) {
+        if (command != static_cast<int>(ArchiveCommand::CommentWrite) && hooks.Released)
+            hooks.Released(static_cast<ArchiveCommand>(command));
+    };
+}
+
 ProjectState::~ProjectState() = default;
 
 ArchiveBusy ProjectState::TryTake(ArchiveCommand command)
 {
-    if (slot_)
-        return ArchiveBusy();
-    slot_ = std::make_shared<ArchiveBusy::Slot>(ArchiveBusy::Slot{this, command});
-    return ArchiveBusy(slot_);
-}
-
-bool ProjectState::Busy() const
-{
-    return slot_ != nullptr;
+    return archive_.TryTake(static_cast<int>(command));
 }
 
 std::optional<ArchiveCommand> ProjectState::Holder() const
 {
-    if (!slot_)
-        return std::nullopt;
-    return slot_->command;
-}
-
-bool ProjectState::holds(const ArchiveBusy &held) const
-{
-    return slot_ && held.slot_.lock() == slot_;
+    if (const std::optional<int> command = archive_.Holder())
+        return static_cast<ArchiveCommand>(*command);
+    return std::nullopt;
 }
 
 void ProjectState::SetDataChanged(bool changed)
@@ -114,7 +131,7 @@ void ProjectState::SetSaved(const QString &path)
 void ProjectState::ShowNewArchive(const ArchiveBusy &held, std::shared_ptr<archive::ArchiveStore> store,
                                   const QString &projectPath, const QString &commentPath, bool changed)
 {
-    Q_ASSERT(holds(held));
+    Q_ASSERT(archive_.Holds(held));
     (void)held;
     // The state is whole before anything can let events run: the store,
     // its project, its comment file and the unsaved mark.
@@ -186,7 +203,7 @@ ProjectState::CommentWriteResult ProjectState::WritePendingComments(const Archiv
                                                               const std::function<QString()> &commentFolder,
                                                               int *error)
 {
-    Q_ASSERT(holds(held));
+    Q_ASSERT(archive_.Holds(held));
     (void)held;
     if (error)
         *error = 0;

@@ -50,29 +50,55 @@ enum class ArchiveCommand { Open, Save, CloseQuery, Read, Delete, Average, Repor
 // of reading data from the device", ...).
 int BusyTextEntry(ArchiveCommand holder);
 
-class ProjectState;
+class BusySlot;
 
-// The archive held by one command: taken by ProjectState::TryTake,
-// released when it goes (or by Release). Empty when it was refused. Safe to
-// outlive the ProjectState it came from.
-class ArchiveBusy {
+// What one command holds while it runs: taken from a BusySlot, released
+// when it goes (or by Release). Empty when it was refused. Safe to outlive
+// the slot it came from.
+class BusyScope {
 public:
-    ArchiveBusy() = default;
-    ~ArchiveBusy() { Release(); }
-    ArchiveBusy(ArchiveBusy &&other) noexcept;
-    ArchiveBusy &operator=(ArchiveBusy &&other) noexcept;
-    ArchiveBusy(const ArchiveBusy &) = delete;
-    ArchiveBusy &operator=(const ArchiveBusy &) = delete;
+    BusyScope() = default;
+    ~BusyScope() { Release(); }
+    BusyScope(BusyScope &&other) noexcept;
+    BusyScope &operator=(BusyScope &&other) noexcept;
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
 
-    explicit operator bool() const { return !slot_.expired(); }
+    explicit operator bool() const { return !hold_.expired(); }
     void Release();
 
 private:
-    friend class ProjectState;
-    struct Slot;
-    explicit ArchiveBusy(std::weak_ptr<Slot> slot) : slot_(std::move(slot)) {}
-    std::weak_ptr<Slot> slot_;
+    friend class BusySlot;
+    struct Hold;
+    explicit BusyScope(std::weak_ptr<Hold> hold) : hold_(std::move(hold)) {}
+    std::weak_ptr<Hold> hold_;
 };
+
+// Something one command at a time may hold: the archive (ProjectState), a
+// device command of the window that waits with events running.
+class BusySlot {
+public:
+    BusySlot() = default;
+    ~BusySlot();
+    BusySlot(const BusySlot &) = delete;
+    BusySlot &operator=(const BusySlot &) = delete;
+
+    // The slot for a command (any number the owner gives its commands); an
+    // empty scope while another holds it.
+    BusyScope TryTake(int command = 0);
+    bool Busy() const { return hold_ != nullptr; }
+    std::optional<int> Holder() const;
+    bool Holds(const BusyScope &scope) const;
+    // Told after a command let the slot go; only posts work for later.
+    std::function<void(int command)> Released;
+
+private:
+    friend class BusyScope;
+    std::shared_ptr<BusyScope::Hold> hold_;
+};
+
+// The archive held by one command.
+using ArchiveBusy = BusyScope;
 
 class ProjectState {
 public:
@@ -96,7 +122,7 @@ public:
     // ---- The busy scope ----
     // The archive for a command; an empty scope when another holds it.
     ArchiveBusy TryTake(ArchiveCommand command);
-    bool Busy() const;
+    bool Busy() const { return archive_.Busy(); }
     // The command that holds the archive, if any.
     std::optional<ArchiveCommand> Holder() const;
 
@@ -147,10 +173,7 @@ public:
                                       int *error);
 
 private:
-    friend class ArchiveBusy;
-    bool holds(const ArchiveBusy &held) const;
-
-    std::shared_ptr<ArchiveBusy::Slot> slot_;
+    BusySlot archive_;
     QString projectPath_;
     bool dataChanged_ = false;
     QString commentPath_;

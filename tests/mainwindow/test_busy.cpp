@@ -601,6 +601,13 @@ TEST_F(BusyWindow, TheMemoTakesNoMoreThanTheCommentFileGivesBack)
         form->StringGrid1->model().setRow(3);
         EXPECT_EQ(form->MemoComment->toPlainText(), kept);
     }
+
+    // The cut is one step with the paste it cuts: an undo takes back both.
+    const QString before = form->MemoComment->toPlainText();
+    TypeComment(QString(archive::kMaxCommentLength + 10, u'z'));
+    ASSERT_EQ(form->MemoComment->toPlainText().size(), archive::kMaxCommentLength);
+    form->MemoComment->undo();
+    EXPECT_EQ(form->MemoComment->toPlainText(), before);
 }
 
 } // namespace
