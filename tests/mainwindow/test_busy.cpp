@@ -39,6 +39,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 
 using namespace windowsupport;
 using devicewindow::PumpUntil;
@@ -444,6 +445,44 @@ TEST_F(BusyWindow, ACommentWrittenWhileAReadRunsStaysWithItsArchive)
     EXPECT_TRUE(ReadBytes(oldComments).contains("2=late")) << ReadBytes(oldComments).toStdString();
 }
 
+// A failure while the read's archive is put on screen is shown, not
+// dropped; the read has let the archive go all the same.
+TEST_F(BusyWindow, AFailureWhileAReadArchiveIsShownIsReported)
+{
+    class FailingFill : public TForm1 {
+    public:
+        bool fail = false;
+        void DataTable1Fill() override
+        {
+            if (fail)
+                throw std::runtime_error("the tables cannot be filled");
+            TForm1::DataTable1Fill();
+        }
+    };
+    ASSERT_EQ(sim.configure("version=vlr 4.1TFT; records=6"), 0);
+    home.WriteSettings("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
+    auto failing = std::make_unique<FailingFill>();
+    FailingFill *window = failing.get();
+    form = std::move(failing);
+    form->FormCreate();
+    form->CreateStatusHistoryWindow();
+    ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+
+    Answerer answers;
+    window->fail = true;
+    Read();
+    EXPECT_EQ(answers.texts(), QStringList({QStringLiteral("exception in ArchiveReadDone()")}));
+    EXPECT_FALSE(form->ArchiveReadUnderWay());
+    EXPECT_EQ(archive::Archive().RecordCount, 6u);
+    ExpectProject(QString(), true, QString());
+    // The next command runs.
+    window->fail = false;
+    const QString saved = home.FilePath(QStringLiteral("after.velor"));
+    answers.files = {saved};
+    form->ASave->trigger();
+    EXPECT_TRUE(archive::ReadProjectFile(saved).ok());
+}
+
 // ---- Comments that cannot be written ----------------------------------------------------
 
 // Typed while the disk is full: the write says why, the comment survives a
@@ -473,23 +512,35 @@ TEST_F(BusyWindow, ACommentTypedOnAFullDiskSurvivesUntilItIsSaved)
     EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("Скол\nу опоры"));
     EXPECT_EQ(answers.messages.size(), 1u);
 
+    // In Russian the reason is Russian.
+    form->ALangRusExecute(nullptr);
+    form->StringGrid1->model().setRow(4);
+    TypeComment(QStringLiteral("второй"));
+    WriteCommentNow();
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[1].text, platform::WithReason(QStringLiteral("exception in TimerWriteCommentTimer()"),
+                                                             platform::FileErrorText(EFBIG, UiLangRussian)));
+    EXPECT_NE(platform::FileErrorText(EFBIG, UiLangRussian), platform::FileErrorText(EFBIG, UiLangEnglish));
+    form->ALangEngExecute(nullptr);
+
     // A save that cannot be written keeps the unsaved mark and the old file.
     form->ASave->trigger();
-    ASSERT_EQ(answers.messages.size(), 2u);
-    EXPECT_EQ(answers.messages[1].text,
+    ASSERT_EQ(answers.messages.size(), 3u);
+    EXPECT_EQ(answers.messages[2].text,
               platform::WithReason(UiText(77) + QStringLiteral(": ") + p1, platform::FileErrorText(EFBIG)));
     ExpectProject(p1, true, QStringLiteral("p1"));
     EXPECT_EQ(ReadBytes(p1), p1Bytes);
 
-    // Room again: the save stores it, in the project and the comment file.
+    // Room again: the save stores both, in the project and the comment file.
     full.Free();
     form->ASave->trigger();
-    EXPECT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages.size(), 3u);
     ExpectProject(p1, false, QStringLiteral("p1"));
     const archive::ProjectReadResult file = archive::ReadProjectFile(p1);
     ASSERT_TRUE(file.ok());
     const QByteArray stored = "2=" + platform::toCp1251(u"Скол") + '\x01' + platform::toCp1251(u"у опоры");
     EXPECT_TRUE(file.Comments.contains(stored));
+    EXPECT_TRUE(file.Comments.contains("7=" + platform::toCp1251(u"второй")));
     EXPECT_TRUE(file.Comments.contains("4=" + platform::toCp1251(u"опора")));
     EXPECT_EQ(ReadBytes(form->Project.CommentPath()), file.Comments);
 }
