@@ -35,6 +35,7 @@
 #include "platform/UdevMonitor.h"
 #include "platform/widgets/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -416,6 +417,10 @@ bool TForm1::MayOpenDeviceWindow(int unsupportedText)
         // first request goes out once the worker is idle again.
         const device::USBThread *worker = DeviceThread.get();
         WaitWithEvents([] { return Shared().isIdle(); }, DeviceCheckTimeoutMs, worker);
+        // What the worker told before it became idle (the instrument's
+        // name) is shown before the window's own text.
+        if (self)
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     return bool(self);
 }
