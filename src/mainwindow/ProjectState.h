@@ -18,7 +18,9 @@
 // bar: BusyTextEntry). The steps a command runs for itself (the save asked
 // for before an open, the comment written before a save) run under the
 // scope it holds and take none of their own. The read from the instrument
-// holds its scope until the worker's answer has been handled.
+// holds its scope until the worker's answer has been handled. The scope is
+// a BusyScope taken from a BusySlot; the window's device commands that wait
+// for the instrument hold slots of their own the same way.
 //
 // Pending comments. A comment that could not be written (the comment file's
 // disk is full, no temporary folder, or another command held the archive)
