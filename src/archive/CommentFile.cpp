@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 namespace archive {
@@ -28,6 +30,20 @@ platform::IniFile &commentIni(const QString &commentPath)
     return *ini;
 }
 
+// The edits as one write of the file (throws platform::IniError).
+void applyEdits(platform::IniFile &ini, const CommentEdits &edits)
+{
+    ini.Update([&] {
+        for (const CommentEdit &edit : edits) {
+            const QString value = EscapeComment(edit.Text);
+            if (value.isEmpty())
+                ini.DeleteKey(kCommentSection, edit.Key);
+            else
+                ini.WriteString(kCommentSection, edit.Key, value);
+        }
+    });
+}
+
 } // namespace
 
 QString CommentFilePath(const QString &tempDir)
@@ -41,6 +57,21 @@ QString EscapeComment(const QString &text)
     out.replace(QChar(u'\n'), QChar(kLineFeedMark));
     out.remove(QChar(u'\r'));
     return out;
+}
+
+qsizetype CommentFitLength(QStringView text)
+{
+    qsizetype stored = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        if (text[i] != u'\r') {
+            if (stored == kMaxCommentLength)
+                return i;
+            ++stored;
+        }
+        i += n;
+    }
+    return text.size();
 }
 
 QString UnescapeComment(const QString &text)
@@ -103,6 +134,14 @@ void UpdateComments(const QString &commentPath, const std::function<void()> &edi
         commentIni(commentPath).Update(edits);
 }
 
+void WriteComments(const QString &commentPath, const CommentEdits &edits)
+{
+    if (commentPath.isEmpty() || edits.isEmpty())
+        return;
+    platform::IniFile &ini = commentIni(commentPath);
+    applyEdits(ini, edits);
+}
+
 bool RemoveCommentFile(const QString &commentPath)
 {
     if (commentPath.isEmpty())
@@ -125,8 +164,15 @@ bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes, int *err
     return false;
 }
 
-std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath)
+std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath, CommentBytesProblem *problem)
 {
+    const auto refuse = [problem](CommentBytesProblem why) -> std::optional<QByteArray> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    if (problem)
+        *problem = CommentBytesProblem::None;
     if (commentPath.isEmpty())
         return QByteArray();
     QFile file;
@@ -138,21 +184,52 @@ std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath)
     case platform::RegularFileOpen::Folder:
     case platform::RegularFileOpen::NotRegular:
     case platform::RegularFileOpen::Failed:
-        return std::nullopt;
+        return refuse(CommentBytesProblem::Unreadable);
     }
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
         if (n < 0)
-            return std::nullopt;
+            return refuse(CommentBytesProblem::Unreadable);
         if (n == 0)
             break;
         if (static_cast<std::uint64_t>(bytes.size()) + static_cast<std::uint64_t>(n) > kMaxCommentBytes)
-            return std::nullopt;
+            return refuse(CommentBytesProblem::TooLarge);
         bytes.append(buffer, static_cast<qsizetype>(n));
     }
     return bytes;
+}
+
+std::optional<QByteArray> CommentBytesWithEdits(const QString &commentPath, const CommentEdits &edits,
+                                                const QString &scratchFolder, CommentBytesProblem *problem,
+                                                int *error)
+{
+    if (error)
+        *error = 0;
+    std::optional<QByteArray> bytes = ReadCommentFileBytes(commentPath, problem);
+    if (!bytes || edits.isEmpty())
+        return bytes;
+    // The same file class makes the edits as in the comment file itself,
+    // so the project carries exactly what the comment file would hold.
+    QTemporaryDir scratch(scratchFolder + QStringLiteral("/.velor-comments-XXXXXX"));
+    if (!scratch.isValid()) {
+        if (error)
+            *error = errno != 0 ? errno : EIO;
+        return std::nullopt;
+    }
+    const QString copy = CommentFilePath(scratch.path());
+    if (!PlaceCommentFile(copy, *bytes, error))
+        return std::nullopt;
+    try {
+        platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
+        applyEdits(ini, edits);
+    } catch (const platform::IniError &e) {
+        if (error)
+            *error = e.Error();
+        return std::nullopt;
+    }
+    return ReadCommentFileBytes(copy, problem);
 }
 
 } // namespace archive

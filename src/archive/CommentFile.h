@@ -18,9 +18,15 @@
 //   SetComment(commentPath, store, ordinal, text)  writes or removes it
 //   DeleteComment(commentPath, key)                removes a key
 //   UpdateComments(commentPath, edits)   several changes, one write
+//   WriteComments(commentPath, edits)    comments by key, one write
 //   RemoveCommentFile(commentPath)                 deletes the file
 //   PlaceCommentFile(commentPath, bytes)           the comments of a project
 //   ReadCommentFileBytes(commentPath)              the bytes for a project
+//   CommentBytesWithEdits(commentPath, edits, scratchFolder)
+//                                   the bytes for a project, with comments
+//                                   the file itself could not take
+//   kMaxCommentLength, CommentFitLength(text)   the longest comment the
+//                                   file gives back whole
 //
 // Reads and writes go through platform::IniFile, which keeps the file
 // parsed between calls (and reads it again when it changed on disk),
@@ -30,11 +36,14 @@
 // GUI thread and reads the store given (normally the program's archive).
 
 #include "archive/ArchiveStore.h"
+#include "platform/IniFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1String>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -48,9 +57,21 @@ inline constexpr QLatin1String kCommentSection("Comment");
 // The comment file of a temporary folder: tempDir + "/Comment.ini".
 QString CommentFilePath(const QString &tempDir);
 
+// The longest value a read of the comment file gives back; a longer one
+// comes back cut.
+inline constexpr int kMaxCommentLength = platform::IniFile::MaxTextLength;
+
 // Every line feed becomes the character 0x01, then every carriage return
 // is removed.
 QString EscapeComment(const QString &text);
+
+// How much of the start of a typed comment the comment file gives back
+// whole, in UTF-16 code units: the longest start whose stored value (line
+// feeds one character, carriage returns dropped, and one byte of
+// Windows-1251 for every character, a character outside the BMP included)
+// is at most kMaxCommentLength long. A surrogate pair is never split.
+// text.size() when all of it fits.
+qsizetype CommentFitLength(QStringView text);
 
 // Every 0x01 becomes a carriage return and a line feed.
 QString UnescapeComment(const QString &text);
@@ -83,6 +104,19 @@ void DeleteComment(const QString &commentPath, const QString &key);
 // then as it was before. With an empty commentPath edits just runs.
 void UpdateComments(const QString &commentPath, const std::function<void()> &edits);
 
+// A change of the comment file: the key and the text as typed (escaped
+// when it is written); an empty text removes the key.
+struct CommentEdit {
+    QString Key;
+    QString Text;
+};
+using CommentEdits = QList<CommentEdit>;
+
+// Makes the edits, in order, as one write of the file. Throws
+// platform::IniError when it cannot be written (its Error() the errno);
+// the file is then as it was.
+void WriteComments(const QString &commentPath, const CommentEdits &edits);
+
 // Deletes the comment file when it exists (a new archive starts without
 // comments). True when no file is left at the path.
 bool RemoveCommentFile(const QString &commentPath);
@@ -93,10 +127,28 @@ bool RemoveCommentFile(const QString &commentPath);
 // error (if given) gets the errno of the failure.
 bool PlaceCommentFile(const QString &commentPath, QByteArrayView bytes, int *error = nullptr);
 
+// Why the bytes of a comment file cannot go into a project.
+enum class CommentBytesProblem {
+    None,
+    TooLarge,   // longer than a project file carries (kMaxCommentBytes)
+    Unreadable, // not a regular file, or not readable whole
+};
+
 // The bytes of the comment file for a project save: empty for an empty
 // path or a missing file; nullopt when something is at the path that is
 // not a regular file, or the file cannot be read whole, or is longer than a
-// project file can carry.
-std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath);
+// project file can carry (problem, if given, tells which).
+std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath, CommentBytesProblem *problem = nullptr);
+
+// The bytes of the comment file with the edits made in them, for a project
+// save when the comment file itself cannot take them (its disk is full):
+// the edits are made in a scratch copy in scratchFolder (the folder of the
+// project being saved), which is removed again; the comment file is not
+// touched. nullopt when the comment file cannot be read, or the result is
+// too large (problem tells), or the scratch copy cannot be written (error
+// gets its errno).
+std::optional<QByteArray> CommentBytesWithEdits(const QString &commentPath, const CommentEdits &edits,
+                                                const QString &scratchFolder, CommentBytesProblem *problem,
+                                                int *error);
 
 } // namespace archive

@@ -6,6 +6,7 @@
 #include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -122,11 +123,8 @@ ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &sto
 {
     if (error)
         *error = 0;
-    if (comments.size() < 0 || static_cast<std::uint64_t>(comments.size()) > kMaxCommentBytes) {
-        if (error)
-            *error = EFBIG;
-        return ProjectWriteStatus::WriteFailed;
-    }
+    if (comments.size() < 0 || static_cast<std::uint64_t>(comments.size()) > kMaxCommentBytes)
+        return ProjectWriteStatus::CommentsTooLarge;
 
     Header header{};
     std::memcpy(header.data(), kProjectSignature, kProjectSignatureBytes);
@@ -155,10 +153,35 @@ ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &sto
 ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath,
                                    int *error)
 {
-    const std::optional<QByteArray> comments = ReadCommentFileBytes(commentPath);
+    return SaveProjectFile(path, store, commentPath, CommentEdits(), error);
+}
+
+ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath,
+                                   const CommentEdits &edits, int *error)
+{
+    if (error)
+        *error = 0;
+    if (!edits.isEmpty()) {
+        // The scratch copy goes beside the project: a folder that takes no
+        // project is told as such, as without edits.
+        platform::AtomicFileWriter probe(path);
+        if (path.isEmpty() || !probe.Open()) {
+            if (error)
+                *error = path.isEmpty() ? ENOENT : probe.Error();
+            return ProjectWriteStatus::CannotCreate;
+        }
+    }
+    CommentBytesProblem problem = CommentBytesProblem::None;
+    int scratchError = 0;
+    const std::optional<QByteArray> comments =
+        CommentBytesWithEdits(commentPath, edits, QFileInfo(path).absolutePath(), &problem, &scratchError);
     if (!comments) {
+        if (problem == CommentBytesProblem::TooLarge)
+            return ProjectWriteStatus::CommentsTooLarge;
+        // An unreadable comment file has no system reason to show; a
+        // scratch copy that could not be written beside the project has.
         if (error)
-            *error = 0; // the comment file's trouble has no system reason to show
+            *error = problem == CommentBytesProblem::None ? scratchError : 0;
         return ProjectWriteStatus::WriteFailed;
     }
     return WriteProjectFile(path, store, *comments, error);

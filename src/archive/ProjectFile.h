@@ -17,8 +17,9 @@
 //   ReadProjectFile(path)    reads and checks a whole file into a new store
 //                            and the comment bytes; changes nothing else
 //   WriteProjectFile(path, store, commentBytes)  writes a file whole or not
-//   SaveProjectFile(path, store, commentPath)    the same with the comment
-//                            bytes taken from the comment file
+//   SaveProjectFile(path, store, commentPath, edits)  the same with the
+//                            comment bytes taken from the comment file (and
+//                            the comments it could not take yet)
 //   ProjectFileName, WithProjectExtension, IsMaterialTableFile,
 //   ToProjectExtension, DefaultProjectFileName   names for the dialogs
 //   ProjectStatusText        "File readed"/"File saved" status texts
@@ -35,6 +36,7 @@
 // failure the old file stays as it was.
 
 #include "archive/ArchiveStore.h"
+#include "archive/CommentFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -96,6 +98,8 @@ enum class ProjectWriteStatus {
                   // is a folder or a file we may not write
     WriteFailed,  // a write, the flush or the rename failed, or the
                   // comments could not be read: the target is as it was
+    CommentsTooLarge, // the comments are longer than a project carries
+                      // (kMaxCommentBytes): nothing was written
 };
 
 // Writes the header, the index, the 1024 slots and the comment bytes into
@@ -105,11 +109,16 @@ ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &sto
                                     int *error = nullptr);
 
 // WriteProjectFile with the bytes of the comment file at commentPath (no
-// comments for an empty path or a missing file). A comment file that
-// exists but cannot be read whole fails the save (WriteFailed), so that no
-// project is saved without its comments.
+// comments for an empty path or a missing file), and with the edits made
+// in them when there are any (comments the comment file could not take:
+// they are made in a scratch copy beside path, see CommentBytesWithEdits).
+// A comment file that exists but cannot be read whole fails the save
+// (WriteFailed), so that no project is saved without its comments; one
+// that is too long for a project gives CommentsTooLarge.
 ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath,
                                    int *error = nullptr);
+ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &store, const QString &commentPath,
+                                   const CommentEdits &edits, int *error = nullptr);
 
 // The file name part of a path (after the last "/").
 QString ProjectFileName(const QString &path);

@@ -6,6 +6,7 @@
 #include "mainwindow/Shortcuts.h"
 #include "mainwindow/Status.h"
 #include "mainwindow/Tables.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
@@ -39,6 +40,9 @@ TForm1::TForm1(QWidget *owner) : QMainWindow(owner)
     SetUpComments();
     SetUpKeys();
     ApplyMenuTexts();
+    Project.hooks.ShowTitle = [this] { NewApplicationTitle(); };
+    Project.hooks.ShowArchive = [this] { DataTable1Fill(); };
+    Project.hooks.Released = [this](ArchiveCommand released) { CommentsLetGo(released); };
     NewApplicationTitle();
 }
 
@@ -103,11 +107,12 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormCloseQuery(QObject *, bool &CanClose)
 {
     CanClose = true;
-    if (DataChanged) {
+    if (Project.DataChanged()) {
         // A wanted save that did not happen (it failed, its dialog was
-        // cancelled, or it threw) keeps the window open: nothing is lost.
+        // cancelled, it threw, or it waits for a command under way) keeps
+        // the window open: nothing is lost.
         bool mayClose = false;
-        Guarded("FormCloseQuery", [&] { mayClose = SaveRequest(); });
+        Guarded("FormCloseQuery", [&] { mayClose = CloseQuerySave(); });
         if (!mayClose) {
             CanClose = false;
             return;
@@ -120,6 +125,16 @@ void TForm1::FormCloseQuery(QObject *, bool &CanClose)
         reftables::WaitForTableWrite(DeviceThread.get(), [this](const QString &text) { SetStatusBarGeneral(text); });
         deviceThreadEnded_ = WaitForDeviceThread(5000);
     });
+}
+
+bool TForm1::CloseQuerySave()
+{
+    // The question and the save hold the archive, so that nothing replaces
+    // it between the answer and the file. While another command holds it
+    // (a read from the instrument) the question is still asked: No closes,
+    // and Yes is refused with the text of what it waits for.
+    ArchiveBusy busy = Project.TryTake(ArchiveCommand::CloseQuery);
+    return SaveRequest(busy);
 }
 
 void TForm1::FormClose(QObject *)
@@ -182,11 +197,20 @@ void TForm1::ShowRoutineException(const char *routine) noexcept
             } catch (...) {
             }
         }
+    } catch (...) {
+    }
+    ShowRoutineFailure(routine, QString());
+}
+
+void TForm1::ShowRoutineFailure(const char *routine, const QString &reason) noexcept
+{
+    try {
         const QString title = Form1 && !Form1->windowTitle().isEmpty() ? Form1->windowTitle()
                                                                        : QStringLiteral("VELOR41TFT");
         QMessageBox box(QMessageBox::Critical, title,
-                        QStringLiteral("exception in %1()").arg(QLatin1String(routine)), QMessageBox::Ok,
-                        Form1 && Form1->isVisible() ? Form1 : nullptr);
+                        platform::WithReason(QStringLiteral("exception in %1()").arg(QLatin1String(routine)), reason),
+                        QMessageBox::Ok, Form1 && Form1->isVisible() ? Form1 : nullptr);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     } catch (...) {
     }

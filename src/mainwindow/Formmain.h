@@ -50,12 +50,15 @@
 // filled by tables::SeriesTables (Tables); the charts are
 // platform::ChartWidget filled by the impactcharts functions.
 //
-// Project state: ProjectPath, DataChanged, TempDir, CommentPath,
-// CurrentOrdinal and FillGuard. A comment edit still waiting for its timer
-// is written (FlushPendingComment) before the archive or the selected
-// series changes, so it always lands under the series it was typed for.
+// Project state: Project (ProjectState: the project file, the unsaved
+// mark, the comment file, pending comments, the busy scope of the archive
+// and the one road for a new archive), TempDir, CurrentOrdinal and
+// FillGuard. A comment edit still waiting for its timer is written
+// (FlushPendingComment) before the archive or the selected series changes,
+// so it always lands under the series it was typed for.
 
 #include "mainwindow/MainLayout.h"
+#include "mainwindow/ProjectState.h"
 #include "mainwindow/StatusFunctions.h"
 #include "platform/widgets/SkinManager.h"
 #include "reftables/EditorContext.h"
@@ -72,7 +75,8 @@
 
 namespace archive {
 struct ArchiveStore;
-}
+enum class ProjectWriteStatus;
+} // namespace archive
 namespace device {
 class SyncEvents;
 class USBThread;
@@ -188,24 +192,22 @@ public:
 
     // ---- Project state (FormmainProject.cpp, FormmainComments.cpp) ----------
 
-    QString ProjectPath;        // the project file; empty for an archive read from the instrument
-    bool DataChanged = false;   // unsaved changes
+    // The project file, the unsaved mark, the comment file and its pending
+    // comments, and the busy scope that every command on the archive holds.
+    ProjectState Project;
     QString TempDir;            // the instance's temporary folder, if made
-    QString CommentPath;        // TempDir + "/Comment.ini" while the archive has a comment file
     quint32 CurrentOrdinal = 0; // the series whose comment the memo shows
     bool FillGuard = false;     // set while the program itself fills the memo
-    // Set by the device link while an archive read is under way; opening,
-    // saving, deleting and averaging do nothing meanwhile.
-    bool ArchiveReadBusy = false;
-    // Set while a handler changes the archive in steps between which events
-    // can run (the status text of a deletion): reading, opening, saving,
-    // deleting and averaging refuse meanwhile, as during a read.
-    bool ArchiveChanging = false;
-    bool ArchiveBusy() const { return ArchiveReadBusy || ArchiveChanging; }
+
+    // The archive for a command; when another command holds it, the status
+    // bar says which one the user waits for, and the scope is empty.
+    ArchiveBusy TakeArchive(ArchiveCommand command);
 
     // Asks "Data changed. Save to file?"; true when the caller may go on
-    // (No, or Yes and the project was saved).
-    bool SaveRequest();
+    // (No, or Yes and the project was saved). The save runs under the
+    // caller's scope; a caller that holds none (the close query while
+    // another command runs) takes one for the save, or is refused.
+    bool SaveRequest(ArchiveBusy &held);
     // The caption (and the caption of the message boxes): the product, the
     // project's short name and " *" while there are unsaved changes.
     // Returns the short name (empty without a project).
@@ -216,21 +218,26 @@ public:
     // True when the project was saved.
     bool ASaveExecute(QObject *sender);
     bool ASaveAsExecute(QObject *sender);
-    // Writes a comment edit still waiting for its timer, now, for the
-    // series it was typed for.
+    // A comment edit still waiting for its timer, for the series it was
+    // typed for, and every comment still pending: written now. With the
+    // caller's scope, or as a comment write of its own (which, while another
+    // command holds the archive, keeps the edit pending for later).
     void FlushPendingComment();
+    void FlushPendingComment(const ArchiveBusy &held);
     // The memo's change handler and the timer's handler (also run with no
     // sender to write a pending edit at once).
     void MemoCommentChange();
     void TimerWriteCommentTimer(QObject *sender);
-    // Reading from the instrument and opening a project both end here: the
-    // store is put in place without a copy, with its project (empty for an
-    // archive from the instrument), its comment file and the unsaved mark;
-    // then the title, table 1 filled once and its first series chosen once
-    // (table 2, the coefficients, the charts and the comment of series 0).
-    void ShowNewArchive(std::shared_ptr<archive::ArchiveStore> store, const QString &projectPath,
-                        const QString &commentPath, bool changed);
-    // The comment of the series at an ordinal ("" without a comment file).
+    // Reading from the instrument and opening a project both end here, under
+    // their scope: a comment edit still waiting is written, then the store is
+    // put in place without a copy, with its project (empty for an archive
+    // from the instrument), its comment file and the unsaved mark; then the
+    // title, table 1 filled once and its first series chosen once (table 2,
+    // the coefficients, the charts and the comment of series 0).
+    void ShowNewArchive(const ArchiveBusy &held, std::shared_ptr<archive::ArchiveStore> store,
+                        const QString &projectPath, const QString &commentPath, bool changed);
+    // The comment of the series at an ordinal: a pending one, else the
+    // comment file's ("" without either).
     QString GetComment(quint32 ordinal);
     // Makes TempDir when it is empty or its folder has gone; leaves it empty
     // when the user gives up.
@@ -418,6 +425,9 @@ public:
         }
     }
     static void ShowRoutineException(const char *routine) noexcept;
+    // "exception in <routine>()" and, on a line of its own, why (in the
+    // user's language; nothing when reason is empty).
+    static void ShowRoutineFailure(const char *routine, const QString &reason) noexcept;
 
     // ---- Tables and charts (FormmainTables.cpp, FormmainCharts.cpp) --------
     // The hooks are virtual so that tests can watch the callers.
@@ -469,15 +479,16 @@ public:
     platform::UdevMonitor *DeviceMonitor = nullptr;
     // Opening a project file: DeviceGeneration := 2 before it is read (the
     // next device search replaces it), and ResetSyncEvents once it has been
-    // read, which drops every pending device request but the stop (a queued
-    // archive read ends, clearing ArchiveReadBusy).
+    // read, which drops every pending device request but the stop.
     void SetDeviceGeneration(quint32 generation);
     void ResetSyncEvents();
-    // The end of an archive-read request: clears ArchiveReadBusy; only a
-    // read that succeeded replaces the archive (pending comment written
-    // first), refills the tables, marks the data changed and clears
-    // ProjectPath and CommentPath.
+    // The end of an archive-read request: only a read that succeeded
+    // replaces the archive (pending comment written first), refills the
+    // tables, marks the data changed and clears ProjectPath and
+    // CommentPath; then the read lets the archive go.
     void ArchiveReadDone(const device::ArchiveReadResult &result);
+    // True from the read command until its answer has been handled.
+    bool ArchiveReadUnderWay() const { return bool(readBusy_); }
     // What the editors and the screenshot window are handed when they open.
     reftables::EditorContext EditorContext();
     // Whether an editor or the screenshot window may open now (shows the
@@ -553,7 +564,23 @@ private:
     bool ConfirmReplace(const QString &path);
     void StoreLastReadPath(const QString &file);
     QString LastReadFolder();
-    void OpenProject(QString name, bool fromDialog);
+    void OpenProject(const ArchiveBusy &held, QString name, bool fromDialog);
+    // Save and Save As under a scope the caller holds.
+    bool SaveProject(const ArchiveBusy &held);
+    bool SaveProjectAs(const ArchiveBusy &held);
+    // The message of a save that did not reach the file.
+    void ShowSaveFailure(archive::ProjectWriteStatus status, const QString &target, int error);
+    // The close query's question and save, under the archive when it is free.
+    bool CloseQuerySave();
+    // Comments (FormmainComments.cpp): the memo's edit kept for its series,
+    // the pending comments written under a scope, a write tried again once
+    // the command that held the archive has let it go.
+    void KeepMemoComment();
+    void WritePendingComments(const ArchiveBusy &held);
+    void CommentsLetGo(ArchiveCommand released);
+    void FitMemoComment();
+    bool commentRetryQueued_ = false;
+    bool commentWriteDeferred_ = false;
     // A message box with the application title as caption and the text as
     // plain text; the answer.
     int MessageBox(int icon, const QString &text, int buttons, int defaultButton, bool owned);
@@ -595,6 +622,16 @@ private:
     void itmExtraBorderClick(QObject *sender);
     int StatusHistoryHeight();
     int Table1Width();
+
+    // The read's hold on the archive, from the command until its answer.
+    ArchiveBusy readBusy_;
+    // The device commands that wait with events running (for the
+    // instrument), each held for its whole run: a second trigger of the
+    // same command meanwhile is refused.
+    BusySlot clockBusy_;
+    BusySlot materialsBusy_;
+    BusySlot objectsBusy_;
+    BusySlot screenshotBusy_;
 
     bool shutdownStarted_ = false;
     bool deviceThreadEnded_ = true;

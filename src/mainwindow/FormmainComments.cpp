@@ -5,17 +5,30 @@
 // The memo shows the comment of the series CurrentOrdinal names. An edit is
 // written 5 s after the last change, or at once (FlushPendingComment)
 // before the selected series, the archive or the comment file changes, so
-// that it always lands under the series it was typed for.
+// that it always lands under the series it was typed for. The memo takes
+// no more than the comment file gives back.
+//
+// A write is a command on the archive: it holds the archive for its whole
+// length (a Retry/Cancel box of the temporary folder included), so no read
+// or open can put its text under a series of another archive. An edit that
+// cannot be written now (another command holds the archive, no temporary
+// folder, a full disk) is kept by its series' key (ProjectState) and
+// written at the next chance: the next write, the end of the command that
+// held the archive, at the latest the next save, which carries it into the
+// project even while the comment file cannot take it. The data stay marked
+// unsaved until then. A failed write says why, once per edit.
 
 #include "mainwindow/Formmain.h"
 
 #include "archive/ArchiveStore.h"
 #include "archive/CommentFile.h"
 #include "mainwindow/Messages.h"
+#include "platform/FileErrors.h"
 #include "platform/TempFolder.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -56,7 +69,7 @@ void TForm1::ForceDeleteFolder(const QString &folder, unsigned days)
         if (days == 0) {
             TempFolder_->Remove();
             TempDir.clear();
-            CommentPath.clear();
+            Project.SetCommentPath(QString());
             return;
         }
     }
@@ -97,11 +110,47 @@ void TForm1::MemoCommentChange()
     // With no series there is nothing a comment could belong to.
     if (archive::SeriesCount(archive::Archive()) == 0)
         return;
+    FitMemoComment();
     TimerWriteComment->start(CommentWriteDelayMs);
-    if (!DataChanged) {
-        DataChanged = true;
-        NewApplicationTitle();
-    }
+    if (!Project.DataChanged())
+        Project.SetDataChanged(true);
+}
+
+// A comment longer than the comment file gives back would come back cut
+// without a word, and the next edit would write the cut text: the memo
+// keeps only what comes back, and says so.
+void TForm1::FitMemoComment()
+{
+    QTextDocument *document = MemoComment->document();
+    // Fewer characters than the limit always fit; counting is for the rest.
+    if (document->characterCount() - 1 <= archive::kMaxCommentLength)
+        return;
+    const QString text = MemoComment->toPlainText();
+    const qsizetype fits = archive::CommentFitLength(text);
+    if (fits >= text.size())
+        return;
+    FillGuard = true;
+    QTextCursor cut(document);
+    cut.setPosition(static_cast<int>(fits));
+    cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // One step with the edit it cuts: an undo takes back both.
+    cut.joinPreviousEditBlock();
+    cut.removeSelectedText();
+    cut.endEditBlock();
+    FillGuard = false;
+    // The status text lets events run: not inside the memo's own change.
+    QMetaObject::invokeMethod(
+        this, [this] { SetStatusBarGeneral(UiText(127).arg(archive::kMaxCommentLength)); }, // "The comment is cut to %1 characters..."
+        Qt::QueuedConnection);
+}
+
+void TForm1::KeepMemoComment()
+{
+    const QString text = MemoComment->toPlainText();
+    TimerWriteComment->stop();
+    // The key is taken now, before anything can let events run.
+    if (const std::optional<QString> key = archive::CommentKeyAt(archive::Archive(), CurrentOrdinal))
+        Project.KeepComment(*key, text);
 }
 
 void TForm1::FlushPendingComment()
@@ -110,29 +159,74 @@ void TForm1::FlushPendingComment()
         TimerWriteCommentTimer(nullptr);
 }
 
+void TForm1::FlushPendingComment(const ArchiveBusy &held)
+{
+    Guarded("TimerWriteCommentTimer", [&] {
+        if (TimerWriteComment && TimerWriteComment->isActive())
+            KeepMemoComment();
+        WritePendingComments(held);
+    });
+}
+
 void TForm1::TimerWriteCommentTimer(QObject *)
 {
     Guarded("TimerWriteCommentTimer", [&] {
-        const QString text = MemoComment->toPlainText();
-        TimerWriteComment->stop();
-        if (archive::SeriesCount(archive::Archive()) == 0)
+        KeepMemoComment();
+        ArchiveBusy busy = Project.TryTake(ArchiveCommand::CommentWrite);
+        if (!busy) {
+            // Another command holds the archive: the edit waits for it, kept
+            // with its series, and is written once that command ends.
+            commentWriteDeferred_ = true;
             return;
-        if (CommentPath.isEmpty()) {
-            CreateTempDir();
-            if (TempDir.isEmpty())
-                return;
-            CommentPath = archive::CommentFilePath(TempDir);
-            // A file left from an earlier archive: the new one starts
-            // without comments.
-            archive::RemoveCommentFile(CommentPath);
         }
-        archive::SetComment(CommentPath, archive::Archive(), CurrentOrdinal, text);
+        WritePendingComments(busy);
     });
+}
+
+void TForm1::WritePendingComments(const ArchiveBusy &held)
+{
+    commentWriteDeferred_ = false;
+    if (!Project.HasPendingComments())
+        return;
+    int error = 0;
+    const ProjectState::CommentWriteResult result = Project.WritePendingComments(
+        held,
+        [this] {
+            CreateTempDir();
+            return TempDir;
+        },
+        &error);
+    if (result != ProjectState::CommentWriteResult::Failed || !Project.HasUnreportedComments())
+        return;
+    // "exception in TimerWriteCommentTimer()" and why; the comment is kept.
+    Project.CommentsReported();
+    ShowRoutineFailure("TimerWriteCommentTimer", platform::FileErrorText(error));
+}
+
+void TForm1::CommentsLetGo(ArchiveCommand)
+{
+    // An edit that waited for the command just ended is written now, once
+    // the handler that ended it has returned.
+    if (!commentWriteDeferred_ || commentRetryQueued_)
+        return;
+    commentRetryQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            commentRetryQueued_ = false;
+            if (!commentWriteDeferred_)
+                return;
+            Guarded("TimerWriteCommentTimer", [&] {
+                if (ArchiveBusy busy = Project.TryTake(ArchiveCommand::CommentWrite))
+                    WritePendingComments(busy);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 QString TForm1::GetComment(quint32 ordinal)
 {
     QString text;
-    Guarded("GetComment", [&] { text = archive::GetComment(CommentPath, archive::Archive(), ordinal); });
+    Guarded("GetComment", [&] { text = Project.Comment(archive::Archive(), ordinal); });
     return text;
 }

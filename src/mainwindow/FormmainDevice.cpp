@@ -5,19 +5,21 @@
 // screenshot window, set the clock).
 //
 // Every report of the worker arrives here as a queued call on the window
-// thread. The archive read does not wait: the command asks for the read
-// and returns, ArchiveReadBusy stays set until the worker gives the read's
-// outcome (every request gets exactly one), and only a read that succeeded
-// replaces the archive.
+// thread. The archive read does not wait: the command takes the archive
+// (ArchiveBusy), asks for the read and returns; the read keeps the archive
+// until the worker gives its outcome (every request gets exactly one) and
+// that has been handled, and only a read that succeeded replaces the
+// archive.
 //
 // A command that needs the instrument while none is known first runs the
 // connection check that a device notice runs (where the system sends no
 // notices, an instrument plugged in after the start is found this way) and
-// waits for it with the window's events going. Each command is marked
-// before such a wait, so that a second trigger of it meanwhile is refused.
-// A command that the worker finds the instrument it opens cannot take (an
-// older one swapped in with no device notice) is refused there, and named
-// here with the command's own "not supported" text.
+// waits for it with the window's events going. Each command holds its own
+// BusySlot over such a wait, so that a second trigger of it meanwhile is
+// refused (the first one is on its way to the same end). A command that the
+// worker finds the instrument it opens cannot take (an older one swapped in
+// with no device notice) is refused there, and named here with the
+// command's own "not supported" text.
 
 #include "mainwindow/Formmain.h"
 
@@ -36,13 +38,13 @@
 #include "platform/UdevMonitor.h"
 #include "platform/widgets/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
-#include <bitset>
 #include <functional>
 
 namespace {
@@ -105,56 +107,6 @@ void PauseWithEvents(int milliseconds)
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// The device commands that wait with events running, each marked in its
-// window while it does.
-enum DeviceCommand { CommandClock, CommandMaterials, CommandObjects, CommandScreenshot, DeviceCommandCount };
-
-class CommandsUnderWay : public QObject
-{
-public:
-    static CommandsUnderWay &Of(QObject *window)
-    {
-        auto *found = dynamic_cast<CommandsUnderWay *>(
-            window->findChild<QObject *>(QStringLiteral("DeviceCommandsUnderWay"), Qt::FindDirectChildrenOnly));
-        return found ? *found : *new CommandsUnderWay(window);
-    }
-    std::bitset<DeviceCommandCount> marked;
-
-private:
-    explicit CommandsUnderWay(QObject *window)
-        : QObject(window)
-    {
-        setObjectName(QStringLiteral("DeviceCommandsUnderWay"));
-    }
-};
-
-// Marks a command for its whole run; false when it was already under way.
-class CommandMark
-{
-public:
-    CommandMark(QObject *window, DeviceCommand command)
-        : m_owner(&CommandsUnderWay::Of(window))
-        , m_command(command)
-        , m_taken(!m_owner->marked.test(command))
-    {
-        if (m_taken)
-            m_owner->marked.set(command);
-    }
-    ~CommandMark()
-    {
-        if (m_taken && m_owner)
-            m_owner->marked.reset(m_command);
-    }
-    CommandMark(const CommandMark &) = delete;
-    CommandMark &operator=(const CommandMark &) = delete;
-    explicit operator bool() const { return m_taken; }
-
-private:
-    QPointer<CommandsUnderWay> m_owner;
-    DeviceCommand m_command;
-    bool m_taken;
-};
 
 // True when an instrument is known. When none is, the worker runs the
 // connection check of a device notice first (an instrument plugged in
@@ -345,62 +297,50 @@ void TForm1::ResetSyncEvents()
 void TForm1::AGaugeReadExecute(QObject *)
 {
     Guarded("AGaugeReadExecute", [&] {
-        // One read at a time: a second request while one is on its way is
-        // ignored; the first one's end clears the flag.
-        if (ArchiveBusy())
+        // The read holds the archive from here until its outcome has been
+        // handled: a second read, an open, a save or a deletion started
+        // meanwhile (in the question, the wait for the connection check or
+        // a status text) is refused with the text of what it waits for.
+        ArchiveBusy busy = TakeArchive(ArchiveCommand::Read);
+        if (!busy)
             return;
-        if (DataChanged)
-            SaveRequest(); // the read goes on whatever the answer
-        if (ArchiveBusy())
-            return; // a read was started while the question was open
-        // The read is marked before anything lets events run (the wait for
-        // the connection check, the status text): a second read, an open
-        // or a save started there is refused. It is asked for only after
-        // the status text: its outcome always finds the read whole and
-        // announced.
-        ArchiveReadBusy = true;
+        if (Project.DataChanged())
+            SaveRequest(busy); // the read goes on whatever the answer
         QPointer<TForm1> self(this);
         const bool found = FindInstrument(DeviceThread.get());
         if (!self)
             return;
         if (!found || !DeviceThread) {
-            ArchiveReadBusy = false;
             if (!found)
                 SetStatusBarGeneral(UiText(TextNotConnected));
             return;
         }
+        // Asked for only after the status text: its outcome always finds
+        // the read whole and announced.
         SetStatusBarGeneral(UiText(TextReadingData));
         if (!self)
             return;
-        if (!DeviceThread || !DeviceThread->requestArchiveRead())
-            ArchiveReadBusy = false;
+        if (DeviceThread && DeviceThread->requestArchiveRead())
+            readBusy_ = std::move(busy);
     });
 }
 
 void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
 {
-    // The read stays marked until its archive is in place, so that nothing
-    // started while a message box of the way is open (a second read, an
-    // open, a save) meets a half-changed window.
-    struct EndOfRead {
-        bool &busy;
-        ~EndOfRead() { busy = false; }
-    } endOfRead{ArchiveReadBusy};
+    // The read keeps the archive until its outcome is in place, so that
+    // nothing started while a message box of the way is open (a second
+    // read, an open, a save) meets a half-changed window.
+    const ArchiveBusy held = std::move(readBusy_);
     // "No Data", a failed open, a link error, an unplug or a dropped request:
     // the archive, its comments, the tables and the project stay as they were.
-    if (result.outcome != device::ArchiveReadOutcome::Read || !result.store)
+    if (!held || result.outcome != device::ArchiveReadOutcome::Read || !result.store)
         return;
-    // A comment still waiting for its timer lands under the series it was
-    // typed for, before that series goes.
-    try {
-        FlushPendingComment();
-    } catch (...) {
-    }
-    // A failure while the tables are refilled is dropped without a message.
-    try {
-        ShowNewArchive(result.store, QString(), QString(), true);
-    } catch (...) {
-    }
+    Guarded("ArchiveReadDone", [&] {
+        // A comment still waiting for its timer lands under the series it
+        // was typed for, before that series goes.
+        FlushPendingComment(held);
+        ShowNewArchive(held, result.store, QString(), QString(), true);
+    });
 }
 
 // ---- The clock --------------------------------------------------------------------------
@@ -408,10 +348,10 @@ void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
 void TForm1::AClockSynchroExecute(QObject *)
 {
     Guarded("AClockSynchroExecute", [&] {
-        // Marked for the wait on the connection check: a second clock
+        // Held for the wait on the connection check: a second clock
         // command meanwhile is refused.
-        const CommandMark mark(this, CommandClock);
-        if (!mark)
+        const BusyScope held = clockBusy_.TryTake();
+        if (!held)
             return;
         QPointer<TForm1> self(this);
         const bool found = FindInstrument(DeviceThread.get());
@@ -456,7 +396,7 @@ screenshot::Context TForm1::ScreenshotContext()
 // open (the editors for work with files) after "The device is not
 // connected" and a pause of a second, during which the window stays alive;
 // an instrument of the older generation refuses them with the command's own
-// text. The caller has marked its command (and may be gone afterwards: a
+// text. The caller holds its command's slot (and may be gone afterwards: a
 // false result then).
 bool TForm1::MayOpenDeviceWindow(int unsupportedText)
 {
@@ -482,6 +422,10 @@ bool TForm1::MayOpenDeviceWindow(int unsupportedText)
         // first request goes out once the worker is idle again.
         const device::USBThread *worker = DeviceThread.get();
         WaitWithEvents([] { return Shared().isIdle(); }, DeviceCheckTimeoutMs, worker);
+        // What the worker told before it became idle (the instrument's
+        // name) is shown before the window's own text.
+        if (self)
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     return bool(self);
 }
@@ -493,8 +437,8 @@ void TForm1::AMaterialEditExecute(QObject *)
         // one on its way (waiting for the instrument) refuses a second.
         if (reftables::FocusMaterialsEditor())
             return;
-        const CommandMark mark(this, CommandMaterials);
-        if (!mark || !MayOpenDeviceWindow(TextMaterialsUnsupported))
+        const BusyScope held = materialsBusy_.TryTake();
+        if (!held || !MayOpenDeviceWindow(TextMaterialsUnsupported))
             return;
         // The editor reads the instrument's table itself when one is
         // connected.
@@ -510,8 +454,8 @@ void TForm1::AObjectEditExecute(QObject *)
         // one on its way refuses a second.
         if (reftables::FocusObjectsEditor())
             return;
-        const CommandMark mark(this, CommandObjects);
-        if (!mark || !MayOpenDeviceWindow(TextObjectsUnsupported))
+        const BusyScope held = objectsBusy_.TryTake();
+        if (!held || !MayOpenDeviceWindow(TextObjectsUnsupported))
             return;
         reftables::ShowObjectsEditor(this, EditorContext());
         SetStatusBarGeneral(UiText(83)); // "The window for working with object names is open"
@@ -530,8 +474,8 @@ void TForm1::AScreenshotExecute(QObject *)
         // a second.
         if (!Shared().isIdle())
             return;
-        const CommandMark mark(this, CommandScreenshot);
-        if (!mark || !MayOpenDeviceWindow(TextScreenshotUnsupported))
+        const BusyScope held = screenshotBusy_.TryTake();
+        if (!held || !MayOpenDeviceWindow(TextScreenshotUnsupported))
             return;
         SetStatusBarGeneral(UiText(84)); // "Opening the window of screenshots of the device screen"
         screenshot::ShowScreenshotWindow(this, ScreenshotContext());

@@ -3,6 +3,10 @@
 // given up, the window title, and the file dialogs and message boxes these
 // use.
 //
+// Each of these commands holds the archive (ArchiveBusy) from its first step
+// to its last, and the steps it runs for itself (the save asked for before
+// an open, the save falling back to Save As) run under that same scope.
+//
 // A file that is refused (missing, damaged, or whose comments cannot be
 // put in place) changes nothing: the archive, the project name, the title
 // and the unsaved mark stay as they were, so the refused name never
@@ -59,8 +63,8 @@ bool folderExists(const QString &folder)
 QString TForm1::NewApplicationTitle()
 {
     // The caption is also the caption of every message box of the window.
-    setWindowTitle(archive::ApplicationTitle(UiText(0), ProjectPath, DataChanged)); // "VELOR-3.9/4.1"
-    return archive::ProjectShortName(ProjectPath);
+    setWindowTitle(archive::ApplicationTitle(UiText(0), Project.ProjectPath(), Project.DataChanged())); // "VELOR-3.9/4.1"
+    return archive::ProjectShortName(Project.ProjectPath());
 }
 
 int TForm1::MessageBox(int icon, const QString &text, int buttons, int defaultButton, bool owned)
@@ -75,13 +79,30 @@ int TForm1::MessageBox(int icon, const QString &text, int buttons, int defaultBu
     return box.exec();
 }
 
-bool TForm1::SaveRequest()
+ArchiveBusy TForm1::TakeArchive(ArchiveCommand command)
+{
+    ArchiveBusy busy = Project.TryTake(command);
+    if (!busy) {
+        if (const std::optional<ArchiveCommand> holder = Project.Holder())
+            SetStatusBarGeneral(UiText(BusyTextEntry(*holder))); // "Wait for the end of ..."
+    }
+    return busy;
+}
+
+bool TForm1::SaveRequest(ArchiveBusy &held)
 {
     const int answer = MessageBox(QMessageBox::Question, UiText(98), // "Data changed. Save to file?"
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, true);
     if (answer != QMessageBox::Yes)
         return true;
-    return ASaveExecute(nullptr);
+    if (!held) {
+        // Asked while another command held the archive: the save waits for
+        // it, and says so.
+        held = TakeArchive(ArchiveCommand::Save);
+        if (!held)
+            return false;
+    }
+    return SaveProject(held);
 }
 
 // ---- File dialogs ----------------------------------------------------------------------
@@ -176,31 +197,33 @@ void TForm1::StoreLastReadPath(const QString &file)
 void TForm1::AOpenExecute(QObject *sender)
 {
     Guarded("AOpenExecute", [&] {
-        if (ArchiveBusy())
+        ArchiveBusy busy = TakeArchive(ArchiveCommand::Open);
+        if (!busy)
             return;
         // A wanted save that did not happen keeps the archive on screen.
-        if (sender && DataChanged && !SaveRequest())
+        if (sender && Project.DataChanged() && !SaveRequest(busy))
             return;
         // An edit still waiting for its timer goes into the comments of the
         // archive it was typed in.
-        FlushPendingComment();
+        FlushPendingComment(busy);
 
         QString name;
         if (sender) {
-            QString folder = ProjectPath.isEmpty() ? LastReadFolder() : folderOf(ProjectPath);
+            const QString &project = Project.ProjectPath();
+            QString folder = project.isEmpty() ? LastReadFolder() : folderOf(project);
             if (!folderExists(folder))
                 folder = DocDir;
-            name = AskOpenFileName(ProjectPath, withSlash(folder), UiText(99)); // "Projects Files (*.velor)|..."
+            name = AskOpenFileName(project, withSlash(folder), UiText(99)); // "Projects Files (*.velor)|..."
             if (name.isEmpty())
                 return;
         } else {
             name = JoinCommandLine(CommandLine);
         }
-        OpenProject(name, sender != nullptr);
+        OpenProject(busy, name, sender != nullptr);
     });
 }
 
-void TForm1::OpenProject(QString name, bool fromDialog)
+void TForm1::OpenProject(const ArchiveBusy &held, QString name, bool fromDialog)
 {
     archive::ProjectReadResult file;
     for (;;) {
@@ -239,14 +262,14 @@ void TForm1::OpenProject(QString name, bool fromDialog)
                        QMessageBox::Ok, QMessageBox::Ok, true);
             return;
         }
-    } else if (!CommentPath.isEmpty()) {
+    } else if (!Project.CommentPath().isEmpty()) {
         // The comments of the earlier archive go with it.
-        archive::RemoveCommentFile(CommentPath);
+        archive::RemoveCommentFile(Project.CommentPath());
     }
 
     // From here on nothing can refuse the file.
     SetDeviceGeneration(2);
-    ShowNewArchive(std::move(file.Store), name, commentPath, false);
+    ShowNewArchive(held, std::move(file.Store), name, commentPath, false);
     ResetSyncEvents();
     SetStatusBarGeneral(archive::ProjectStatusText(UiText(60), name, archive::Archive().RecordCount)); // "File readed \""
     LampOn(platform::StatusBar::lampOff());
@@ -254,20 +277,16 @@ void TForm1::OpenProject(QString name, bool fromDialog)
 
 // ---- A new archive on screen ---------------------------------------------------------
 
-void TForm1::ShowNewArchive(std::shared_ptr<archive::ArchiveStore> store, const QString &projectPath,
-                            const QString &commentPath, bool changed)
+void TForm1::ShowNewArchive(const ArchiveBusy &held, std::shared_ptr<archive::ArchiveStore> store,
+                            const QString &projectPath, const QString &commentPath, bool changed)
 {
-    // The window's state is whole before anything can let events run: the
+    // The callers have written an edit still waiting, into the comments of
+    // the archive that goes. The window's state is whole before anything can let events run: the
     // store (moved into place, never copied), its project, its comment file
-    // and the unsaved mark.
-    archive::ReplaceArchive(std::move(store));
-    ProjectPath = projectPath;
-    CommentPath = commentPath;
-    DataChanged = changed;
-    NewApplicationTitle();
-    // Table 1 once; its first series chosen once, as a click would: table
-    // 2, the coefficients, the charts and the comment of series 0.
-    DataTable1Fill();
+    // and the unsaved mark; then the title, table 1 once and its first
+    // series chosen once, as a click would: table 2, the coefficients, the
+    // charts and the comment of series 0.
+    Project.ShowNewArchive(held, std::move(store), projectPath, commentPath, changed);
 }
 
 // ---- Saving ------------------------------------------------------------------------------
@@ -288,38 +307,8 @@ bool TForm1::ASaveExecute(QObject *)
 {
     bool saved = false;
     Guarded("ASaveExecute", [&] {
-        if (ArchiveBusy())
-            return;
-        if (archive::Archive().RecordCount == 0) {
-            showNoData(*this);
-            return;
-        }
-        FlushPendingComment();
-        if (ProjectPath.isEmpty()) {
-            saved = ASaveAsExecute(nullptr);
-            return;
-        }
-        const QString target = archive::WithProjectExtension(ProjectPath);
-        int error = 0;
-        switch (archive::SaveProjectFile(target, archive::Archive(), CommentPath, &error)) {
-        case archive::ProjectWriteStatus::Written:
-            ProjectPath = target;
-            DataChanged = false;
-            NewApplicationTitle();
-            SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), target, archive::Archive().RecordCount)); // "File saved \""
-            saved = true;
-            break;
-        case archive::ProjectWriteStatus::CannotCreate:
-            saved = ASaveAsExecute(nullptr);
-            break;
-        case archive::ProjectWriteStatus::WriteFailed:
-            // "Can't create data file...: <path>" and why; the data stay
-            // unsaved.
-            MessageBox(QMessageBox::Warning,
-                       platform::WithReason(UiText(77) + QStringLiteral(": ") + target, platform::FileErrorText(error)),
-                       QMessageBox::Ok, QMessageBox::Ok, true);
-            break;
-        }
+        if (ArchiveBusy busy = TakeArchive(ArchiveCommand::Save))
+            saved = SaveProject(busy);
     });
     return saved;
 }
@@ -328,19 +317,75 @@ bool TForm1::ASaveAsExecute(QObject *)
 {
     bool saved = false;
     Guarded("ASaveAsExecute", [&] {
-        if (ArchiveBusy())
-            return;
+        if (ArchiveBusy busy = TakeArchive(ArchiveCommand::Save))
+            saved = SaveProjectAs(busy);
+    });
+    return saved;
+}
+
+void TForm1::ShowSaveFailure(archive::ProjectWriteStatus status, const QString &target, int error)
+{
+    // "Can't create data file...: <path>" and why; the data stay unsaved.
+    const QString reason = status == archive::ProjectWriteStatus::CommentsTooLarge
+                               ? UiText(128) // "The comments take more than 16 MB, ..."
+                               : platform::FileErrorText(error);
+    MessageBox(QMessageBox::Warning, platform::WithReason(UiText(77) + QStringLiteral(": ") + target, reason),
+               QMessageBox::Ok, QMessageBox::Ok, true);
+}
+
+bool TForm1::SaveProject(const ArchiveBusy &held)
+{
+    bool saved = false;
+    Guarded("ASaveExecute", [&] {
         if (archive::Archive().RecordCount == 0) {
             showNoData(*this);
             return;
         }
-        FlushPendingComment();
+        FlushPendingComment(held);
+        if (Project.ProjectPath().isEmpty()) {
+            saved = SaveProjectAs(held);
+            return;
+        }
+        const QString target = archive::WithProjectExtension(Project.ProjectPath());
+        int error = 0;
+        // Comments the comment file could not take yet go into the project
+        // all the same.
+        const archive::ProjectWriteStatus status = archive::SaveProjectFile(
+            target, archive::Archive(), Project.CommentPath(), Project.PendingComments(), &error);
+        switch (status) {
+        case archive::ProjectWriteStatus::Written:
+            Project.SetSaved(target);
+            SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), target, archive::Archive().RecordCount)); // "File saved \""
+            saved = true;
+            break;
+        case archive::ProjectWriteStatus::CannotCreate:
+            saved = SaveProjectAs(held);
+            break;
+        case archive::ProjectWriteStatus::WriteFailed:
+        case archive::ProjectWriteStatus::CommentsTooLarge:
+            ShowSaveFailure(status, target, error);
+            break;
+        }
+    });
+    return saved;
+}
+
+bool TForm1::SaveProjectAs(const ArchiveBusy &held)
+{
+    bool saved = false;
+    Guarded("ASaveAsExecute", [&] {
+        if (archive::Archive().RecordCount == 0) {
+            showNoData(*this);
+            return;
+        }
+        FlushPendingComment(held);
 
         QString file;
         QString folder;
-        if (!ProjectPath.isEmpty()) {
-            file = ProjectPath;
-            folder = folderOf(ProjectPath);
+        const QString &project = Project.ProjectPath();
+        if (!project.isEmpty()) {
+            file = project;
+            folder = folderOf(project);
         } else {
             folder = LastReadFolder();
             file = archive::DefaultProjectFileName(QDateTime::currentDateTime()); // yymmdd.hhmm.velor
@@ -368,28 +413,26 @@ bool TForm1::ASaveAsExecute(QObject *)
             }
             StoreLastReadPath(name);
             int error = 0;
-            switch (archive::SaveProjectFile(name, archive::Archive(), CommentPath, &error)) {
+            const archive::ProjectWriteStatus status = archive::SaveProjectFile(
+                name, archive::Archive(), Project.CommentPath(), Project.PendingComments(), &error);
+            switch (status) {
             case archive::ProjectWriteStatus::Written:
-                ProjectPath = name;
-                DataChanged = false;
-                NewApplicationTitle();
+                Project.SetSaved(name);
                 SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), name, archive::Archive().RecordCount));
                 saved = true;
                 return;
             case archive::ProjectWriteStatus::CannotCreate:
                 if (MessageBox(QMessageBox::Warning, platform::WithReason(UiText(77), platform::FileErrorText(error)),
-                               QMessageBox::Abort | QMessageBox::Retry |
-                                                                    QMessageBox::Ignore,
-                               QMessageBox::Retry, true) == QMessageBox::Retry) {
+                               QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
+                               true) == QMessageBox::Retry) {
                     file = name;
                     folder = folderOf(name);
                     continue;
                 }
                 return;
             case archive::ProjectWriteStatus::WriteFailed:
-                MessageBox(QMessageBox::Warning,
-                           platform::WithReason(UiText(77) + QStringLiteral(": ") + name, platform::FileErrorText(error)),
-                           QMessageBox::Ok, QMessageBox::Ok, true);
+            case archive::ProjectWriteStatus::CommentsTooLarge:
+                ShowSaveFailure(status, name, error);
                 return;
             }
             return;

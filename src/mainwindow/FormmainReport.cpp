@@ -17,8 +17,17 @@ void TForm1::APrintExecute(QObject *sender)
 {
     (void)sender;
     Guarded("APrintExecute", [&] {
+        // An empty archive ends the action silently.
+        if (archive::Archive().RecordCount == 0)
+            return;
+        // The question, the status text and the preview let events run: the
+        // archive is held until the preview is closed.
+        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Report);
+        if (!busy)
+            return;
+        const QString &project = Project.ProjectPath();
         report::ReportRun run;
-        run.ProjectPath = ProjectPath;
+        run.ProjectPath = project;
         run.RecordCount = archive::Archive().RecordCount;
         run.MPa = AMPa->isChecked();
         run.LanguageResource = ReportLanguageResource;
@@ -28,7 +37,7 @@ void TForm1::APrintExecute(QObject *sender)
         const QString lastRead =
             SettingsIni ? SettingsIni->ReadString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), QString())
                         : QString();
-        run.ExportFolder = report::ReportExportFolder(ProjectPath, lastRead, DocDir);
+        run.ExportFolder = report::ReportExportFolder(project, lastRead, DocDir);
         run.ExportFolderChosen = [this](const QString &folder) {
             if (!SettingsIni)
                 return;

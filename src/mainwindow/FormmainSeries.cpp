@@ -3,10 +3,13 @@
 // in table 2, and the deletion of the highlighted series with their
 // comments. The averages are only shown in the status bar; a deletion
 // changes the archive, which then counts as changed until it is saved.
+// Each holds the archive (ArchiveBusy) for its whole length: its status
+// text lets events run.
 
 #include "mainwindow/Formmain.h"
 
 #include "archive/ArchiveStore.h"
+#include "archive/CommentFile.h"
 #include "archive/SeriesOps.h"
 #include "archive/SeriesStats.h"
 #include "mainwindow/Messages.h"
@@ -44,7 +47,10 @@ void TForm1::AStringGrid1AveragingExecute(QObject *)
     Guarded("AStringGrid1AveragingExecute", [&] {
         quint32 first = 0;
         quint32 last = 0;
-        if (ArchiveBusy() || !Table1Block(first, last))
+        if (!Table1Block(first, last))
+            return;
+        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Average);
+        if (!busy)
             return;
         // "Series selected <bottom>...<top>, Rmid=<mean>"
         const QString text = archive::BlockAverageText(UiText(85), archive::Archive(), first, last, AMPa->isChecked(),
@@ -58,7 +64,10 @@ void TForm1::AStringGrid2AveragingExecute(QObject *)
 {
     Guarded("AStringGrid2AveragingExecute", [&] {
         const int row = StringGrid1->model().row();
-        if (ArchiveBusy() || row < tables::Table1FixedRows)
+        if (row < tables::Table1FixedRows)
+            return;
+        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Average);
+        if (!busy)
             return;
         // "Series average №<n>: U=..., R=... (<n> impacts); ..."
         const QString text = archive::SeriesAverageText(
@@ -72,10 +81,13 @@ void TForm1::AStringGrid2AveragingExecute(QObject *)
 void TForm1::ADeleteResultsExecute(QObject *)
 {
     Guarded("ADeleteResultsExecute", [&] {
-        if (ArchiveBusy() || archive::Archive().RecordCount == 0)
+        if (archive::Archive().RecordCount == 0)
+            return;
+        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Delete);
+        if (!busy)
             return;
         // An edit still waiting goes under its series before any goes.
-        FlushPendingComment();
+        FlushPendingComment(busy);
         quint32 first = 0;
         quint32 last = 0;
         if (!Table1Block(first, last))
@@ -85,19 +97,19 @@ void TForm1::ADeleteResultsExecute(QObject *)
         if (text.isEmpty())
             return;
         // The status text lets events run before the series go: the archive
-        // is held meanwhile (nothing may replace or change it under the
-        // block just named), and a comment typed then still lands under
-        // its series.
-        {
-            ArchiveChanging = true;
-            struct Release {
-                bool &flag;
-                ~Release() { flag = false; }
-            } release{ArchiveChanging};
-            SetStatusBarGeneral(text);
-            FlushPendingComment();
-        }
-        archive::DeleteSeriesRange(archive::Archive(), first, last, CommentPath);
+        // is held (nothing may replace or change it under the block just
+        // named), and a comment typed then still lands under its series.
+        SetStatusBarGeneral(text);
+        FlushPendingComment(busy);
+        QStringList keys;
+        for (quint32 ordinal = first; ordinal <= last; ++ordinal)
+            if (const std::optional<QString> key = archive::CommentKeyAt(archive::Archive(), ordinal))
+                keys << *key;
+        const archive::SeriesDeletion done =
+            archive::DeleteSeriesRange(archive::Archive(), first, last, Project.CommentPath());
+        // Their comments go too; a comment file that cannot lose them now
+        // loses them at the next write, and no project carries them.
+        Project.CommentsDeleted(keys, done.CommentsUpdated);
 
         // Both tables again; the row where the block began (or the new last
         // row) becomes current as a click on it: table 2, the charts and its
@@ -105,9 +117,7 @@ void TForm1::ADeleteResultsExecute(QObject *)
         Tables->DataTable1Fill();
         platform::StringGridModel &t1 = StringGrid1->model();
         t1.setRow(std::min(static_cast<int>(first) + tables::Table1FixedRows, t1.rowCount() - 1));
-        if (!DataChanged) {
-            DataChanged = true;
-            NewApplicationTitle();
-        }
+        if (!Project.DataChanged())
+            Project.SetDataChanged(true);
     });
 }

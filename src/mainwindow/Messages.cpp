@@ -266,9 +266,28 @@ constexpr const char16_t *UiTextTable[] = {
               u"History of messages in the status bar",
               u"Verlauf der Nachrichten in der Statusleiste",
               u"Historique des messages dans la barre d'etat",
+    // The texts after the four-language entry: 2 * entry + 2 + language.
+    /* 127 */ u"Комментарий сокращен до %1 знаков: более длинный не сохраняется",
+              u"The comment is cut to %1 characters: a longer one cannot be kept",
+    /* 128 */ u"Комментарии занимают больше 16 МБ - больше, чем вмещает файл проекта",
+              u"The comments take more than 16 MB, more than a project file can hold",
+    /* 129 */ u"Дождитесь окончания чтения данных из прибора",
+              u"Wait for the end of reading data from the device",
+    /* 130 */ u"Дождитесь окончания открытия файла",
+              u"Wait for the end of opening the file",
+    /* 131 */ u"Дождитесь окончания сохранения файла",
+              u"Wait for the end of saving the file",
+    /* 132 */ u"Дождитесь окончания удаления результатов",
+              u"Wait for the end of deleting results",
+    /* 133 */ u"Дождитесь окончания усреднения",
+              u"Wait for the end of averaging",
+    /* 134 */ u"Дождитесь окончания работы с отчетом",
+              u"Wait for the end of work with the report",
+    /* 135 */ u"Дождитесь окончания записи комментария",
+              u"Wait for the end of writing the comment",
 };
 
-static_assert(UiTextStringCount == (UiTextEntryCount - 1) * 2 + 4);
+static_assert(UiTextStringCount == UiTextEntryCount * 2 + 2);
 
 namespace {
 constexpr bool everyTextPresent()
@@ -286,10 +305,12 @@ QString UiText(int entry, int lang)
 {
     if (entry < 0 || entry >= UiTextEntryCount)
         return QString();
-    const int forms = entry == UiTextEntryCount - 1 ? 4 : 2;
+    const int forms = entry == UiTextFourFormEntry ? 4 : 2;
     if (lang < 0 || lang >= forms)
         return QString();
-    return QString::fromUtf16(UiTextTable[2 * entry + lang]);
+    // The entries after the four-language one stand two strings further on.
+    const int extra = entry > UiTextFourFormEntry ? 2 : 0;
+    return QString::fromUtf16(UiTextTable[2 * entry + extra + lang]);
 }
 
 QString UiText(int entry)

@@ -6,17 +6,22 @@
 // text of entry e in language L is element 2 * e + L. Entries 0 to 125 hold a
 // Russian and an English text; entry 126 (the caption of the status-history
 // window) holds Russian, English, German and French, so its German and French
-// forms are elements 254 and 255. Callers name a text by its entry number,
-// usually with the English text as a comment: UiText(54) // "Version".
+// forms are elements 254 and 255. The entries after it (127 on: the texts of
+// comments that do not fit, and of commands that wait for another one) hold a
+// Russian and an English text again, at element 2 * e + 2 + L. Callers name a
+// text by its entry number, usually with the English text as a comment:
+// UiText(54) // "Version".
 //
 // The table is constant data, initialised before any code runs; reading it
 // from any thread is safe.
 
 #include <QString>
 
-// Number of entries, and of strings in the flat sequence (127 * 2 + 2).
-inline constexpr int UiTextEntryCount = 127;
-inline constexpr int UiTextStringCount = 256;
+// Number of entries, and of strings in the flat sequence (136 * 2 + 2).
+inline constexpr int UiTextEntryCount = 136;
+inline constexpr int UiTextStringCount = 274;
+// The one entry with four forms (the status-history window's caption).
+inline constexpr int UiTextFourFormEntry = 126;
 
 // Language indices as used by platform::LangIndex, plus the two extra forms
 // that only entry 126 carries.

@@ -259,18 +259,11 @@ void CopyTable(const platform::StringGridModel &from, platform::StringGridModel 
 
 bool RunReport(QWidget *owner, const platform::StringGridModel &table1, const ReportRun &run)
 {
-    // The question and the status text let events run: a second report
-    // asked for meanwhile is not started.
-    static bool running = false;
-    if (running)
-        return false;
+    // The question and the status text let events run: the caller holds
+    // what it reports on (the main window its archive) until this returns.
     const QString projectName = ReportProjectName(run.ProjectPath);
     if (run.RecordCount == 0)
         return false;
-    running = true;
-    struct Done {
-        ~Done() { running = false; }
-    } done;
 
     const QDateTime now = run.Now.isValid() ? run.Now : QDateTime::currentDateTime();
     platform::StringGridModel table;

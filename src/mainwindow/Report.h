@@ -152,13 +152,14 @@ struct ReportRun {
     QDateTime Now;
 };
 
-// The whole action. Nothing at all happens for an empty archive, nor while
-// a report is already being made (false); otherwise the rows are chosen,
-// the report is built and its pages prepared, the status text is shown and
-// the preview is shown until the user closes it (true). Table 1 is read
-// once, before the question and the status text (both let events run): the
-// report shows the table as it was when the user asked for it, whatever
-// those events change.
+// The whole action. Nothing at all happens for an empty archive (false);
+// otherwise the rows are chosen, the report is built and its pages
+// prepared, the status text is shown and the preview is shown until the
+// user closes it (true). Table 1 is read once, before the question and the
+// status text (both let events run): the report shows the table as it was
+// when the user asked for it, whatever those events change. The caller
+// keeps a second report from starting meanwhile (the main window holds its
+// archive for the whole action).
 bool RunReport(QWidget *owner, const platform::StringGridModel &table1, const ReportRun &run);
 
 // The paper of the default printer in millimetres, upright; A4 without one.

@@ -52,6 +52,7 @@ void StatusReporter::SetStatusBarGeneral(const QString &text)
     if (platform::StatusBar *bar = m_bar.data())
         bar->setPanelText(0, text);
     addHistoryLine(text);
+    emit generalTextShown(text);
     // Handlers that run here may show texts of their own, or even destroy
     // this reporter: nothing of it is touched afterwards.
     processPendingEvents();

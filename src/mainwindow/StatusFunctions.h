@@ -61,6 +61,11 @@ public:
     // "hh:mm:ss,zzz: text".
     static QString HistoryLine(const QTime &time, const QString &text);
 
+signals:
+    // A general text was shown; the events it lets run come right after
+    // (a slot that posts work has it run inside this status call).
+    void generalTextShown(const QString &text);
+
 private:
     void addHistoryLine(const QString &text);
     static void processPendingEvents();

@@ -20,7 +20,7 @@
 
 namespace platform {
 
-IniError::IniError(const QString &message) : std::runtime_error(message.toStdString()) {}
+IniError::IniError(const QString &message, int error) : std::runtime_error(message.toStdString()), error_(error) {}
 
 namespace {
 
@@ -123,7 +123,8 @@ Snapshot readSnapshot(const QString &path)
 
 void throwWriteError(const QString &path, const char *step, int error)
 {
-    throw IniError(QStringLiteral("Cannot write %1 (%2): %3").arg(path, QString::fromLatin1(step), errnoText(error)));
+    throw IniError(QStringLiteral("Cannot write %1 (%2): %3").arg(path, QString::fromLatin1(step), errnoText(error)),
+                   error);
 }
 
 // Replaces the file with data: a new file beside it, written, flushed to

@@ -54,7 +54,12 @@ namespace platform {
 // stored in an INI line (line breaks, '=' in a key, ']' in a section).
 class IniError : public std::runtime_error {
 public:
-    explicit IniError(const QString &message);
+    // error: the errno of a failed write (0 when there is none to name).
+    explicit IniError(const QString &message, int error = 0);
+    int Error() const { return error_; }
+
+private:
+    int error_ = 0;
 };
 
 class IniFile {

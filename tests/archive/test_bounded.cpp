@@ -72,7 +72,8 @@ TEST(ProjectBounds, ACommentPartAbove16MiBIsDamaged)
     f.close();
     const auto store = testsupport::NewStore();
     const QString target = dir.filePath(QStringLiteral("saved.velor"));
-    EXPECT_EQ(archive::SaveProjectFile(target, *store, comments), ProjectWriteStatus::WriteFailed);
+    // Refused for what it is, not as a failed write.
+    EXPECT_EQ(archive::SaveProjectFile(target, *store, comments), ProjectWriteStatus::CommentsTooLarge);
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 

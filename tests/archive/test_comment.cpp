@@ -6,9 +6,11 @@
 #include <ostream>
 
 #include "archive/CommentFile.h"
+#include "archive/ProjectFile.h"
 #include "platform/TextCodec.h"
 #include "support_records.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -139,3 +141,91 @@ TEST_F(CommentFileTest, BytesForProjectsGoBothWays)
 }
 
 } // namespace
+
+// ---- What the comment file gives back -----------------------------------------------
+
+// The longest start of a typed comment whose stored value (line feeds one
+// character, carriage returns dropped, one byte per character) a read gives
+// back whole.
+TEST(CommentLength, TheLongestStartThatComesBackWhole)
+{
+    ASSERT_EQ(archive::kMaxCommentLength, 2047);
+    const QString pair = QString::fromUtf16(u"\U0001F600"); // one character, two code units
+    struct Case {
+        const char *name;
+        QString text;
+        qsizetype fits;
+    };
+    const Case cases[] = {
+        {"empty", QString(), 0},
+        {"exactly the limit", QString(2047, u'a'), 2047},
+        {"one more", QString(2048, u'a'), 2047},
+        {"Russian lines", QStringLiteral("Трещина у опоры\n").repeated(200), 2047},
+        {"carriage returns are not stored", QStringLiteral("a\r").repeated(2047) + QStringLiteral("b"), 4094},
+        {"a pair at the limit counts once", QString(2046, u'a') + pair + QStringLiteral("b"), 2048},
+        {"a pair past the limit is not split", QString(2047, u'a') + pair, 2047},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(archive::CommentFitLength(c.text), c.fits);
+    }
+}
+
+TEST_F(CommentFileTest, ACommentThatFitsComesBackWholeAndOneMoreComesBackCut)
+{
+    const QString line = QStringLiteral("Скол бетона, опора К-3\n");
+    const QString typed = line.repeated(100);
+    const QString fits = typed.left(archive::CommentFitLength(typed));
+    ASSERT_LT(fits.size(), typed.size());
+    ASSERT_TRUE(archive::SetComment(path, *store, 1, fits));
+    EXPECT_EQ(archive::GetComment(path, *store, 1), QString(fits).replace(u'\n', QStringLiteral("\r\n")));
+
+    // Why the memo stops there: one character more is lost on the way back.
+    const QString longer = typed.left(fits.size() + 1);
+    ASSERT_TRUE(archive::SetComment(path, *store, 1, longer));
+    EXPECT_EQ(archive::GetComment(path, *store, 1), QString(fits).replace(u'\n', QStringLiteral("\r\n")));
+}
+
+// A project save carries comments the comment file could not take: they are
+// made in a scratch copy beside the project, which goes again; the comment
+// file itself stays as it was.
+TEST_F(CommentFileTest, EditsTheFileCouldNotTakeGoIntoTheProjectBytes)
+{
+    ASSERT_TRUE(archive::SetComment(path, *store, 0, QStringLiteral("kept")));
+    ASSERT_TRUE(archive::SetComment(path, *store, 1, QStringLiteral("old")));
+    const QByteArray before = readAll(path);
+    const QString projects = dir.filePath(QStringLiteral("projects"));
+    ASSERT_TRUE(QDir().mkpath(projects));
+
+    const archive::CommentEdits edits{{QStringLiteral("8"), QStringLiteral("новый\nтекст")},
+                                      {QStringLiteral("12"), QString()}};
+    archive::CommentBytesProblem problem = archive::CommentBytesProblem::TooLarge;
+    int error = -1;
+    const std::optional<QByteArray> bytes = archive::CommentBytesWithEdits(path, edits, projects, &problem, &error);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, QByteArray("[Comment]\r\n8=") + platform::toCp1251(u"новый") + '\x01' +
+                          platform::toCp1251(u"текст") + "\r\n");
+    EXPECT_EQ(problem, archive::CommentBytesProblem::None);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(QDir(projects).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // Without a comment file the edits make one of their own.
+    const std::optional<QByteArray> fresh = archive::CommentBytesWithEdits(QString(), edits, projects, &problem, &error);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->startsWith("[Comment]\r\n8="));
+
+    // A folder that takes no scratch copy says why.
+    EXPECT_FALSE(archive::CommentBytesWithEdits(path, edits, dir.filePath(QStringLiteral("gone")), &problem, &error));
+    EXPECT_NE(error, 0);
+
+    // A comment file longer than a project carries is refused for that.
+    QFile large(path);
+    ASSERT_TRUE(large.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(large.resize(qint64(archive::kMaxCommentBytes) + 1));
+    large.close();
+    EXPECT_FALSE(archive::CommentBytesWithEdits(path, edits, projects, &problem, &error));
+    EXPECT_EQ(problem, archive::CommentBytesProblem::TooLarge);
+    EXPECT_FALSE(archive::ReadCommentFileBytes(path, &problem));
+    EXPECT_EQ(problem, archive::CommentBytesProblem::TooLarge);
+}

@@ -93,6 +93,8 @@ void Answerer::answer()
 {
     QWidget *modal = QApplication::activeModalWidget();
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        if (box == answering_)
+            return;
         Message m;
         m.caption = box->windowTitle();
         m.text = box->text();
@@ -101,6 +103,17 @@ void Answerer::answer()
         m.buttons = box->standardButtons();
         m.defaultButton = box->standardButton(box->defaultButton());
         messages.push_back(m);
+        if (inside) {
+            const std::function<void(const Message &)> once = std::move(inside);
+            inside = nullptr;
+            QPointer<QMessageBox> guard(box);
+            QObject *const outer = answering_;
+            answering_ = box;
+            once(m);
+            answering_ = outer;
+            if (!guard)
+                return;
+        }
         QMessageBox::StandardButton which = button;
         if (!buttons.empty()) {
             which = buttons.front();

@@ -76,10 +76,17 @@ public:
     std::vector<Dialog> dialogs;
     QStringList texts() const;
 
+    // Runs once inside the next message box, while it is open (its event
+    // loop running), before it is answered: another command started there
+    // meets the first one half-way. A box that command opens is answered
+    // in turn.
+    std::function<void(const Message &)> inside;
+
 private:
     void answer();
     QTimer timer_;
     QObject *pending_ = nullptr; // a dialog asked to close, not yet gone
+    QObject *answering_ = nullptr; // a box whose `inside` is running
 };
 
 // A started main window (FormCreate and the history window) on a private

@@ -52,7 +52,7 @@ TEST_F(BoundedInputs, APipeOnTheCommandLineIsRefusedAtOnceAsDamaged)
     EXPECT_EQ(answers.texts(), QStringList{UiText(59) + QStringLiteral(": site.velor")});
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(archive::Archive().RecordCount, 0u);
-    EXPECT_TRUE(form->ProjectPath.isEmpty());
+    EXPECT_TRUE(form->Project.ProjectPath().isEmpty());
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_TRUE(pipe.StillAPipe());
 }
@@ -63,8 +63,8 @@ TEST_F(BoundedInputs, AProjectWithA17MiBCommentPartIsRefusedAndChangesNothing)
     const QByteArray comments = platform::toCp1251(u"[Comment]\r\n4=Северная опора\r\n");
     const QString site = WriteProject(QStringLiteral("site.velor"), *velortest::ChainStore529(), comments);
     OpenFromCommandLine(site);
-    ASSERT_EQ(form->ProjectPath, site);
-    ASSERT_FALSE(form->CommentPath.isEmpty());
+    ASSERT_EQ(form->Project.ProjectPath(), site);
+    ASSERT_FALSE(form->Project.CommentPath().isEmpty());
     const auto archiveBefore = std::make_unique<archive::ArchiveStore>(archive::Archive());
     const QString title = form->windowTitle();
     const QString commentBefore = form->GetComment(0);
@@ -85,9 +85,9 @@ TEST_F(BoundedInputs, AProjectWithA17MiBCommentPartIsRefusedAndChangesNothing)
     OpenFromCommandLine(big);
     EXPECT_EQ(answers.texts(), QStringList{UiText(59) + QStringLiteral(": big.velor")});
     EXPECT_TRUE(SameArchive(archive::Archive(), *archiveBefore));
-    EXPECT_EQ(form->ProjectPath, site);
+    EXPECT_EQ(form->Project.ProjectPath(), site);
     EXPECT_EQ(form->windowTitle(), title);
-    EXPECT_EQ(ReadBytes(form->CommentPath), comments);
+    EXPECT_EQ(ReadBytes(form->Project.CommentPath()), comments);
     EXPECT_EQ(form->GetComment(0), commentBefore);
 }
 

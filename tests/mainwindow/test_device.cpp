@@ -156,7 +156,7 @@ protected:
     void Read()
     {
         form->AGaugeRead->trigger();
-        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; })) << History().join(u'\n').toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); })) << History().join(u'\n').toStdString();
         QCoreApplication::processEvents();
     }
     QStringList Table1() const
@@ -233,9 +233,9 @@ TEST_F(DeviceWindowTest, TheUsbLogIsKeptInTheDocumentsFolderOnlyWhenSwitchedOn)
 TEST_F(DeviceWindowTest, TheReadArchiveReplacesTheArchiveAndFillsTheTables)
 {
     StartConnected("version=vlr 4.1TFT; records=6");
-    form->ProjectPath = home.FilePath(QStringLiteral("old.velor"));
-    form->CommentPath = home.FilePath(QStringLiteral("Comment.ini"));
-    form->DataChanged = false;
+    form->Project.SetSaved(home.FilePath(QStringLiteral("old.velor")));
+    form->Project.SetCommentPath(home.FilePath(QStringLiteral("Comment.ini")));
+    form->Project.SetDataChanged(false);
 
     Read();
     ASSERT_EQ(archive::Archive().RecordCount, 6u);
@@ -247,9 +247,9 @@ TEST_F(DeviceWindowTest, TheReadArchiveReplacesTheArchiveAndFillsTheTables)
                   sim.record(int(ordinal)))
             << ordinal;
     }
-    EXPECT_TRUE(form->DataChanged);
-    EXPECT_TRUE(form->ProjectPath.isEmpty());
-    EXPECT_TRUE(form->CommentPath.isEmpty());
+    EXPECT_TRUE(form->Project.DataChanged());
+    EXPECT_TRUE(form->Project.ProjectPath().isEmpty());
+    EXPECT_TRUE(form->Project.CommentPath().isEmpty());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VELOR-3.9/4.1 *"));
     EXPECT_EQ(form->StringGrid1->model().rowCount(), 2 + 6);
     EXPECT_EQ(Panel(1), DataReaded(6));
@@ -288,9 +288,9 @@ TEST_F(DeviceWindowTest, AFailedReadLeavesArchiveProjectAndTablesAsTheyWere)
         const int transfers = sim.stat("transfers");
         ASSERT_GT(transfers, 16);
 
-        form->ProjectPath = home.FilePath(QStringLiteral("kept.velor"));
-        form->CommentPath = home.FilePath(QStringLiteral("Comment.ini"));
-        form->DataChanged = false;
+        form->Project.SetSaved(home.FilePath(QStringLiteral("kept.velor")));
+        form->Project.SetCommentPath(home.FilePath(QStringLiteral("Comment.ini")));
+        form->Project.SetDataChanged(false);
         form->NewApplicationTitle();
         const QByteArray archiveBefore = ArchiveBytes();
         const QStringList tableBefore = Table1();
@@ -303,12 +303,12 @@ TEST_F(DeviceWindowTest, AFailedReadLeavesArchiveProjectAndTablesAsTheyWere)
         if (c.endText != device::TxtNoData) {
             EXPECT_EQ(History().count(UsbText(device::TxtReadingData)), 2);
         }
-        EXPECT_FALSE(form->ArchiveReadBusy);
+        EXPECT_FALSE(form->ArchiveReadUnderWay());
         EXPECT_TRUE(ArchiveBytes() == archiveBefore);
         EXPECT_EQ(Table1(), tableBefore);
-        EXPECT_EQ(form->ProjectPath, home.FilePath(QStringLiteral("kept.velor")));
-        EXPECT_EQ(form->CommentPath, home.FilePath(QStringLiteral("Comment.ini")));
-        EXPECT_FALSE(form->DataChanged);
+        EXPECT_EQ(form->Project.ProjectPath(), home.FilePath(QStringLiteral("kept.velor")));
+        EXPECT_EQ(form->Project.CommentPath(), home.FilePath(QStringLiteral("Comment.ini")));
+        EXPECT_FALSE(form->Project.DataChanged());
         EXPECT_EQ(form->windowTitle(), titleBefore);
         Close();
     }
@@ -319,8 +319,8 @@ TEST_F(DeviceWindowTest, ASecondReadWhileOneIsOnItsWayIsIgnored)
     StartConnected("version=vlr 4.1TFT; records=40");
     form->AGaugeRead->trigger();
     form->AGaugeRead->trigger(); // nothing between: the first has not begun
-    ASSERT_TRUE(form->ArchiveReadBusy);
-    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
+    ASSERT_TRUE(form->ArchiveReadUnderWay());
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(History().count(ReadingData()), 1);
     EXPECT_EQ(History().count(UsbText(device::TxtReadingParameters)), 1);
@@ -341,7 +341,7 @@ TEST_F(DeviceWindowTest, TheReadAndTheClockNeedAConnectedInstrumentOfTheNewerGen
     Start("present=0");
     ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
     form->AGaugeRead->trigger();
-    EXPECT_FALSE(form->ArchiveReadBusy);
+    EXPECT_FALSE(form->ArchiveReadUnderWay());
     EXPECT_EQ(Panel(0), NotConnected());
     form->SetStatusBarGeneral(QString());
     form->AClockSynchro->trigger();
@@ -425,7 +425,7 @@ TEST_F(DeviceWindowTest, AProjectIsNotOpenedDuringAReadAndOnceOpenedCountsAsTheN
     EXPECT_EQ(Panel(0), UiText(108));
     form->CommandLine = QStringList{file};
     form->CommandString();
-    EXPECT_EQ(form->ProjectPath, file);
+    EXPECT_EQ(form->Project.ProjectPath(), file);
     EXPECT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationNew);
     form->AClockSynchro->trigger();
     EXPECT_NE(Panel(0), UiText(108));
@@ -434,13 +434,13 @@ TEST_F(DeviceWindowTest, AProjectIsNotOpenedDuringAReadAndOnceOpenedCountsAsTheN
     // During a read the project is not opened: the read's archive arrives.
     StartConnected("version=vlr 4.1TFT; records=200");
     form->AGaugeRead->trigger();
-    ASSERT_TRUE(form->ArchiveReadBusy);
+    ASSERT_TRUE(form->ArchiveReadUnderWay());
     form->CommandLine = QStringList{file};
     form->CommandString();
-    EXPECT_TRUE(form->ProjectPath.isEmpty());
-    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
+    EXPECT_TRUE(form->Project.ProjectPath().isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
     EXPECT_EQ(archive::Archive().RecordCount, 200u);
-    EXPECT_TRUE(form->DataChanged);
+    EXPECT_TRUE(form->Project.DataChanged());
 }
 
 TEST_F(DeviceWindowTest, ClosingDuringAReadStopsTheWorkerWithinTheWait)
@@ -476,8 +476,8 @@ TEST_F(DeviceWindowTest, AReadAnsweredWhileItsStatusTextIsShownEndsAsASlowAnswer
     const auto readEmptyInstrument = [&](bool answerInsideTheStatusText) {
         StartConnected("version=vlr 4.1TFT; records=3");
         Read();
-        form->ProjectPath = home.FilePath(QStringLiteral("kept.velor"));
-        form->DataChanged = false;
+        form->Project.SetSaved(home.FilePath(QStringLiteral("kept.velor")));
+        form->Project.SetDataChanged(false);
         form->NewApplicationTitle();
         EXPECT_EQ(sim.configure("records=0"), 0);
         const int readsBefore = History().count(ReadingData());
@@ -495,9 +495,9 @@ TEST_F(DeviceWindowTest, AReadAnsweredWhileItsStatusTextIsShownEndsAsASlowAnswer
         Read();
         Seen seen;
         seen.archive = ArchiveBytes();
-        seen.project = form->ProjectPath;
+        seen.project = form->Project.ProjectPath();
         seen.title = form->windowTitle();
-        seen.changed = form->DataChanged;
+        seen.changed = form->Project.DataChanged();
         seen.panel0 = Panel(0);
         seen.panel1 = Panel(1);
         const QStringList lines = History();
@@ -507,7 +507,7 @@ TEST_F(DeviceWindowTest, AReadAnsweredWhileItsStatusTextIsShownEndsAsASlowAnswer
                 from = i;
         seen.readLines = from < 0 ? QStringList() : lines.mid(from);
         // The read has ended whole: the next one is served.
-        EXPECT_FALSE(form->ArchiveReadBusy);
+        EXPECT_FALSE(form->ArchiveReadUnderWay());
         EXPECT_EQ(sim.configure("records=3"), 0);
         Read();
         EXPECT_EQ(archive::Archive().RecordCount, 3u);
@@ -586,10 +586,10 @@ TEST_F(DeviceWindowTest, AReadAndAnOpenedProjectReachTheScreenByOneFillAndOneCho
     const QByteArray comments = "[Comment]\r\n" + platform::toCp1251(key) + "=first\r\n";
     const QString file = home.FilePath(QStringLiteral("one-road.velor"));
     ASSERT_EQ(archive::WriteProjectFile(file, *store, comments), archive::ProjectWriteStatus::Written);
-    form->DataChanged = false;
+    form->Project.SetDataChanged(false);
     form->CommandLine = QStringList{file};
     form->CommandString();
-    ASSERT_EQ(form->ProjectPath, file);
+    ASSERT_EQ(form->Project.ProjectPath(), file);
     ASSERT_EQ(archive::Archive().RecordCount, 5u);
     EXPECT_EQ(counted.table1Fills, 2);
     EXPECT_EQ(counted.table2Fills, 0);

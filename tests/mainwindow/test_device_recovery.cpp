@@ -101,7 +101,7 @@ protected:
     bool ReadToEnd()
     {
         PressCtrlR();
-        const bool ended = PumpUntil([&] { return !form->ArchiveReadBusy; });
+        const bool ended = PumpUntil([&] { return !form->ArchiveReadUnderWay(); });
         QCoreApplication::processEvents();
         return ended;
     }
@@ -180,9 +180,9 @@ TEST_F(DeviceRecoveryTest, AnInstrumentPluggedInWithoutANoticeIsReadByCtrlR)
     PressCtrlR();
     // The command found the instrument and asked for the read before it
     // returned; the window showed the instrument on its way.
-    EXPECT_TRUE(form->ArchiveReadBusy);
+    EXPECT_TRUE(form->ArchiveReadUnderWay());
     EXPECT_TRUE(UsbShown());
-    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(ArchiveIsTheInstruments(6));
     EXPECT_EQ(Panel(1), QStringLiteral("Data readed (6)"));
@@ -224,13 +224,13 @@ TEST_F(DeviceRecoveryTest, AnInstrumentUnpluggedWhileIdleIsShownGoneAtTheNextCom
         c.command();
         ASSERT_TRUE(PumpUntil([&] { return !UsbShown(); }));
         ASSERT_TRUE(PumpUntil([&] { return Panel(0) == disconnected; })) << Panel(0).toStdString();
-        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy && device::ProgramDeviceState()->isIdle(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay() && device::ProgramDeviceState()->isIdle(); }));
         EXPECT_EQ(device::ProgramDeviceState()->DeviceConnected.load(), 0);
         EXPECT_EQ(Panel(2), QStringLiteral("      "));
 
         // The command after that knows there is none.
         c.command();
-        EXPECT_FALSE(form->ArchiveReadBusy);
+        EXPECT_FALSE(form->ArchiveReadUnderWay());
         EXPECT_EQ(Panel(0), QStringLiteral("The device is not connected"));
         Close();
     }

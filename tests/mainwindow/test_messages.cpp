@@ -28,20 +28,23 @@ private:
     int saved_;
 };
 
-TEST(UiTextTable, HoldsTwoTextsPerEntryAndFourForTheLast)
+TEST(UiTextTable, HoldsTwoTextsPerEntryAndFourForTheStatusCaption)
 {
-    static_assert(std::size(UiTextTable) == 256);
+    static_assert(std::size(UiTextTable) == UiTextStringCount);
     EXPECT_EQ(UiTextEntryCount * 2 + 2, UiTextStringCount);
     for (int i = 0; i < UiTextStringCount; ++i) {
         ASSERT_NE(UiTextTable[i], nullptr) << "string " << i;
         EXPECT_FALSE(QString::fromUtf16(UiTextTable[i]).isEmpty()) << "string " << i;
     }
-    // Element 2 * entry + language, the last entry included.
+    // Element 2 * entry + language up to the status-history caption, two
+    // strings further on after it.
     for (int e = 0; e < UiTextEntryCount; ++e)
         for (int lang : {UiLangRussian, UiLangEnglish})
-            EXPECT_EQ(UiText(e, lang), QString::fromUtf16(UiTextTable[2 * e + lang]))
+            EXPECT_EQ(UiText(e, lang), QString::fromUtf16(UiTextTable[2 * e + (e > 126 ? 2 : 0) + lang]))
                 << "entry " << e << " lang " << lang;
     EXPECT_EQ(QString::fromUtf16(UiTextTable[253]), u"History of messages in the status bar");
+    EXPECT_EQ(UiText(127, UiLangRussian), QString::fromUtf16(UiTextTable[256]));
+    EXPECT_EQ(UiText(UiTextEntryCount - 1, UiLangEnglish), QString::fromUtf16(UiTextTable[UiTextStringCount - 1]));
 }
 
 // A Russian text in the English column or the reverse shifts every text after
@@ -121,7 +124,8 @@ TEST(UiText, OutOfRangeGivesEmptyText)
     const struct {
         int entry;
         int lang;
-    } bad[] = {{-1, 0}, {127, 0}, {128, 1}, {0, -1}, {125, 2}, {54, 2}, {126, 4}};
+    } bad[] = {{-1, 0}, {UiTextEntryCount, 0}, {UiTextEntryCount + 1, 1}, {0, -1}, {125, 2}, {54, 2}, {126, 4},
+               {127, 2}, {UiTextEntryCount - 1, 2}};
     for (const auto &b : bad)
         EXPECT_TRUE(UiText(b.entry, b.lang).isNull()) << b.entry << "," << b.lang;
     platform::LangIndex.store(2);

@@ -78,8 +78,8 @@ TEST_F(ProjectWindow, ARefusedFileChangesNothingAndNeverBecomesTheSaveTarget)
     Start();
     const QString project = WriteProject(QStringLiteral("site.velor"), *velortest::ChainStore529());
     OpenFromCommandLine(project);
-    ASSERT_EQ(form->ProjectPath, project);
-    form->DataChanged = true;
+    ASSERT_EQ(form->Project.ProjectPath(), project);
+    form->Project.SetDataChanged(true);
     form->NewApplicationTitle();
     const QString title = form->windowTitle();
     ASSERT_EQ(title, kProduct + QStringLiteral(" - site *"));
@@ -123,8 +123,8 @@ TEST_F(ProjectWindow, ARefusedFileChangesNothingAndNeverBecomesTheSaveTarget)
         EXPECT_EQ(m.format, Qt::PlainText);
         EXPECT_TRUE(SameArchive(archive::Archive(), *before));
         EXPECT_EQ(form->windowTitle(), title);
-        EXPECT_EQ(form->ProjectPath, project);
-        EXPECT_TRUE(form->DataChanged);
+        EXPECT_EQ(form->Project.ProjectPath(), project);
+        EXPECT_TRUE(form->Project.DataChanged());
     }
 
     // A file that cannot be opened brings the dialog back; cancelling it
@@ -143,7 +143,7 @@ TEST_F(ProjectWindow, ARefusedFileChangesNothingAndNeverBecomesTheSaveTarget)
 
     // The next save writes the project that was open.
     form->ASave->trigger();
-    EXPECT_FALSE(form->DataChanged);
+    EXPECT_FALSE(form->Project.DataChanged());
     EXPECT_EQ(ReadBytes(project), good);
     EXPECT_EQ(form->windowTitle(), kProduct + QStringLiteral(" - site"));
     EXPECT_EQ(Panel0(), QStringLiteral("File saved \"site.velor\" (3)"));
@@ -173,9 +173,9 @@ TEST_F(ProjectWindow, AProjectOpensInChainOrderAndSavesBackByteForByte)
     EXPECT_EQ(form->StringGrid1->model().row(), 2);
     EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("Северная опора\nвторой пояс"));
     // The comment file lives in the instance's private folder.
-    EXPECT_TRUE(form->CommentPath.startsWith(home.RuntimeDir() + QStringLiteral("/velor41tft/VELOR_")))
-        << form->CommentPath.toStdString();
-    EXPECT_EQ(ReadBytes(form->CommentPath), comments);
+    EXPECT_TRUE(form->Project.CommentPath().startsWith(home.RuntimeDir() + QStringLiteral("/velor41tft/VELOR_")))
+        << form->Project.CommentPath().toStdString();
+    EXPECT_EQ(ReadBytes(form->Project.CommentPath()), comments);
 
     form->ASave->trigger();
     EXPECT_EQ(ReadBytes(project), original);
@@ -187,7 +187,7 @@ TEST_F(ProjectWindow, AProjectOpensInChainOrderAndSavesBackByteForByte)
     form->itmSaveAs->trigger();
     ASSERT_EQ(answers.dialogs.size(), 1u);
     EXPECT_EQ(ReadBytes(copy), original);
-    EXPECT_EQ(form->ProjectPath, copy);
+    EXPECT_EQ(form->Project.ProjectPath(), copy);
     EXPECT_EQ(form->windowTitle(), kProduct + QStringLiteral(" - copy"));
 
     // At the end of the program the private folder goes.
@@ -202,7 +202,7 @@ TEST_F(ProjectWindow, CommentsSurviveASaveAndTheNextOpen)
     Start();
     const QString project = WriteProject(QStringLiteral("notes.velor"), *velortest::ChainStore529());
     OpenFromCommandLine(project);
-    EXPECT_TRUE(form->CommentPath.isEmpty());
+    EXPECT_TRUE(form->Project.CommentPath().isEmpty());
     EXPECT_TRUE(form->MemoComment->toPlainText().isEmpty());
 
     form->StringGrid1->model().setRow(3); // series 2
@@ -215,7 +215,7 @@ TEST_F(ProjectWindow, CommentsSurviveASaveAndTheNextOpen)
     // them back under their series.
     const QString other = WriteProject(QStringLiteral("other.velor"), *EvenStore());
     OpenFromCommandLine(other);
-    EXPECT_TRUE(form->CommentPath.isEmpty());
+    EXPECT_TRUE(form->Project.CommentPath().isEmpty());
     EXPECT_EQ(form->GetComment(1), QString());
     OpenFromCommandLine(project);
     EXPECT_EQ(form->GetComment(0), QString());
@@ -223,7 +223,7 @@ TEST_F(ProjectWindow, CommentsSurviveASaveAndTheNextOpen)
     form->StringGrid1->model().setRow(3);
     EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("Crack\nat the joint"));
     // Stored as the Windows-era program stores it.
-    EXPECT_TRUE(ReadBytes(form->CommentPath).contains("2=Crack\x01" "at the joint"));
+    EXPECT_TRUE(ReadBytes(form->Project.CommentPath()).contains("2=Crack\x01" "at the joint"));
 }
 
 // An edit is written 5 s after the last key, or at once when something
@@ -252,7 +252,7 @@ TEST_F(ProjectWindow, APendingCommentLandsUnderTheSeriesItWasTypedFor)
     form->StringGrid1->model().setRow(4);
     TypeComment(QStringLiteral("late"));
     OpenFromCommandLine(other);
-    EXPECT_EQ(ReadBytes(form->CommentPath), CommentBytes(QStringLiteral("[Comment]\r\n1=other\r\n")));
+    EXPECT_EQ(ReadBytes(form->Project.CommentPath()), CommentBytes(QStringLiteral("[Comment]\r\n1=other\r\n")));
     EXPECT_FALSE(form->TimerWriteComment->isActive());
 
     // Choosing another series within the delay: under the first one.
@@ -319,7 +319,7 @@ TEST_F(ProjectWindow, ASaveThatFailsKeepsTheUnsavedMarkAndTheOldFile)
     EXPECT_FALSE(platform::FileErrorText(EFBIG).isEmpty());
     EXPECT_EQ(answers.messages[0].caption, title);
     EXPECT_EQ(answers.messages[0].format, Qt::PlainText);
-    EXPECT_TRUE(form->DataChanged);
+    EXPECT_TRUE(form->Project.DataChanged());
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_EQ(ReadBytes(project), original);
     EXPECT_EQ(Panel0(), before);
@@ -328,7 +328,7 @@ TEST_F(ProjectWindow, ASaveThatFailsKeepsTheUnsavedMarkAndTheOldFile)
 
     // With room again the same save goes through.
     form->ASave->trigger();
-    EXPECT_FALSE(form->DataChanged);
+    EXPECT_FALSE(form->Project.DataChanged());
     EXPECT_EQ(Panel0(), QStringLiteral("File saved \"keep.velor\" (3)"));
     EXPECT_TRUE(archive::ReadProjectFile(project).Comments.contains("not yet saved"));
 }
@@ -360,7 +360,7 @@ TEST_F(ProjectWindow, TheSaveDialogOffersItsNamesAndFolders)
     EXPECT_EQ(answers.dialogs[1].directory, folder);
 
     const QString site = folder + QStringLiteral("/site.velor");
-    EXPECT_EQ(form->ProjectPath, site);
+    EXPECT_EQ(form->Project.ProjectPath(), site);
     EXPECT_TRUE(archive::ReadProjectFile(site).ok());
     EXPECT_EQ(form->windowTitle(), kProduct + QStringLiteral(" - site"));
     EXPECT_EQ(platform::IniFile(home.SettingsPath())
@@ -373,7 +373,7 @@ TEST_F(ProjectWindow, TheSaveDialogOffersItsNamesAndFolders)
     answers.dialogs.clear();
     answers.buttons = {QMessageBox::No};
     answers.files = {site, QString()};
-    form->DataChanged = true;
+    form->Project.SetDataChanged(true);
     form->itmSaveAs->trigger();
     ASSERT_EQ(answers.dialogs.size(), 2u);
     EXPECT_EQ(answers.dialogs[0].fileName, QStringLiteral("site.velor"));
@@ -381,12 +381,12 @@ TEST_F(ProjectWindow, TheSaveDialogOffersItsNamesAndFolders)
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_TRUE(answers.messages[0].text.startsWith(QStringLiteral("site.velor already exists")))
         << answers.messages[0].text.toStdString();
-    EXPECT_TRUE(form->DataChanged);
+    EXPECT_TRUE(form->Project.DataChanged());
     EXPECT_EQ(ReadBytes(site), saved);
 
     // The open dialog starts in the folder of the project.
     answers.dialogs.clear();
-    form->DataChanged = false;
+    form->Project.SetDataChanged(false);
     form->AOpen->trigger();
     ASSERT_EQ(answers.dialogs.size(), 1u);
     EXPECT_EQ(answers.dialogs[0].name, QStringLiteral("OpenDialog"));
@@ -401,7 +401,7 @@ TEST_F(ProjectWindow, SavingWithoutSeriesSaysNoDataAndWritesNothing)
 {
     Start();
     Answerer answers;
-    form->DataChanged = true;
+    form->Project.SetDataChanged(true);
     form->NewApplicationTitle();
     EXPECT_FALSE(form->ASaveExecute(form->ASave));
     EXPECT_EQ(answers.texts(), QStringList({QStringLiteral("No Data")}));
@@ -410,27 +410,36 @@ TEST_F(ProjectWindow, SavingWithoutSeriesSaysNoDataAndWritesNothing)
 }
 
 // While the instrument's archive is being read, nothing may replace or
-// change the archive underneath it.
+// change the archive underneath it: every command on the archive is refused
+// with the text of what it waits for, and opens no box and no dialog.
 TEST_F(ProjectWindow, NothingRunsWhileAnArchiveReadIsUnderWay)
 {
     Start();
     const QString project = WriteProject(QStringLiteral("busy.velor"), *EvenStore());
     OpenFromCommandLine(project);
-    form->DataChanged = true;
-    form->ArchiveReadBusy = true;
+    form->Project.SetDataChanged(true);
+    form->StringGrid1->model().setSelection(platform::GridRect{0, 2, 10, 4});
+    ArchiveBusy read = form->Project.TryTake(ArchiveCommand::Read);
+    ASSERT_TRUE(read);
     Answerer answers;
-    const QString before = Panel0();
-    form->AOpen->trigger();
-    form->ASave->trigger();
-    form->itmSaveAs->trigger();
-    form->ADeleteResults->trigger();
-    form->AStringGrid1Averaging->trigger();
-    form->AStringGrid2Averaging->trigger();
+    for (QAction *action : {form->AOpen, form->ASave, form->itmSaveAs, form->ADeleteResults,
+                            form->AStringGrid1Averaging, form->AStringGrid2Averaging, form->APrint, form->AGaugeRead}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        form->SetStatusBarGeneral(QString());
+        action->trigger();
+        EXPECT_EQ(Panel0(), UiText(BusyTextEntry(ArchiveCommand::Read)));
+    }
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(archive::Archive().RecordCount, 3u);
-    EXPECT_EQ(Panel0(), before);
-    form->ArchiveReadBusy = false;
+    EXPECT_EQ(form->Project.ProjectPath(), project);
+    EXPECT_TRUE(form->Project.DataChanged());
+
+    // Once the read has let the archive go, the commands run again.
+    read.Release();
+    form->StringGrid1->model().setSelection(platform::GridRect{0, 2, 10, 4});
+    form->AStringGrid1Averaging->trigger();
+    EXPECT_EQ(Panel0(), QStringLiteral("Series selected 3...1, Rmid=25.0"));
 }
 
 // ---- Title -------------------------------------------------------------------------
@@ -521,7 +530,7 @@ TEST_F(ProjectWindow, DeletionTakesTheHighlightedSeriesAndTheirComments)
     EXPECT_EQ(Column(0), QStringList({QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("4")}));
     EXPECT_EQ(form->GetComment(1), QString());
     EXPECT_EQ(form->GetComment(0), QStringLiteral("one"));
-    EXPECT_TRUE(form->DataChanged);
+    EXPECT_TRUE(form->Project.DataChanged());
     EXPECT_EQ(form->windowTitle(), kProduct + QStringLiteral(" - del *"));
     // The row where the block began is current, as a click on it.
     EXPECT_EQ(t1.row(), 3);

@@ -591,8 +591,9 @@ TEST_F(ReportRunTest, TwoRunsBuildTheSameReport)
 TEST_F(ReportRunTest, EventsDuringTheQuestionAndTheStatusTextChangeNothingOfTheReport)
 {
     // The question and the status text let events run; the worker's new
-    // archive may refill table 1 meanwhile, and the user may ask for the
-    // report again. The report is the table the user asked about.
+    // archive may refill table 1 meanwhile. The report is the table the user
+    // asked about. (A second report asked for meanwhile is refused by the
+    // main window, which holds its archive for the whole report.)
     showArchive(30, true);
     t1.setSelection(GridRect{0, 5, 10, 9});
     std::vector<QStringList> asked;
@@ -606,15 +607,12 @@ TEST_F(ReportRunTest, EventsDuringTheQuestionAndTheStatusTextChangeNothingOfTheR
             t1.setCell(c, 2, QStringLiteral("new"));
         return true;
     };
-    int nested = -1;
-    r.SetStatusBarGeneral = [this, &nested](const QString &text) {
+    r.SetStatusBarGeneral = [this](const QString &text) {
         status << text;
         for (int c = 0; c < t1.colCount(); ++c)
             t1.setCell(c, 3, QStringLiteral("newer"));
-        nested = RunReport(nullptr, t1, run()) ? 1 : 0;
     };
     ASSERT_TRUE(RunReport(nullptr, t1, r));
-    EXPECT_EQ(nested, 0); // no second report inside the first
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(status.size(), 1);
     EXPECT_EQ(lines(prepared), asked);
@@ -841,7 +839,7 @@ TEST_F(ReportWindow, ExportsWithoutAProjectProposeAVisibleNameInTheLastFolder)
     Start("[Config]\r\nLangId=Eng\r\nLastReadPath=" + last.toUtf8() + "/\r\n");
     archive::Archive() = *velortest::ChainStore529();
     form->DataTable1Fill();
-    ASSERT_TRUE(form->ProjectPath.isEmpty());
+    ASSERT_TRUE(form->Project.ProjectPath().isEmpty());
 
     windowsupport::Answerer answers;
     answers.files = {chosen + QStringLiteral("/first.pdf"), QString()};
@@ -877,7 +875,7 @@ TEST_F(ReportWindow, ExportsOfAProjectStartBesideIt)
     Start();
     const QString project = WriteProject(QStringLiteral("site7.velor"), *velortest::ChainStore529());
     OpenFromCommandLine(project);
-    ASSERT_EQ(form->ProjectPath, project);
+    ASSERT_EQ(form->Project.ProjectPath(), project);
     windowsupport::Answerer answers;
     answers.files = {QString()};
     PrintReport([](platform::ReportPreview &preview) { preview.runExport(preview.exports()[1]); });

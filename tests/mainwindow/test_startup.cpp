@@ -150,7 +150,7 @@ TEST_F(StartupTest, AWantedSaveThatDoesNotHappenKeepsTheWindowOpen)
     const QByteArray before = Bytes(settings);
     ASSERT_FALSE(before.isEmpty());
     form.show();
-    form.DataChanged = true;
+    form.Project.SetDataChanged(true);
 
     // Yes: with no series there is nothing to save ("No Data"), so nothing
     // is closed or written.

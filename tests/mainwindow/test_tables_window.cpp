@@ -214,7 +214,7 @@ TEST_F(TablesWindow, AnArchiveWithoutSeriesEmptiesTheTablesAndCharts)
     form->SetTable1Row(2);
     TypeComment(QStringLiteral("nowhere"));
     EXPECT_FALSE(form->TimerWriteComment->isActive());
-    EXPECT_FALSE(form->DataChanged);
+    EXPECT_FALSE(form->Project.DataChanged());
 }
 
 // The four table copies: TAB between fields, CR LF after every line.

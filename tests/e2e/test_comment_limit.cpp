@@ -1,0 +1,71 @@
+// A comment pasted into the memo of the real program under Xvfb that is
+// longer than the comment file gives back: the memo keeps what comes back,
+// says so in the status bar (screenshots in both languages), and Ctrl+S
+// saves exactly that.
+
+#include "e2e_window.h"
+
+#include "archive/CommentFile.h"
+#include "archive/ProjectFile.h"
+#include "common/SampleArchive.h"
+
+using namespace e2ewindow;
+
+TEST_F(E2eTest, ALongCommentPastedIntoTheMemoIsCutToWhatIsKept)
+{
+    struct Case {
+        const char *language; // Config/LangId
+        const char *title;    // the window with the project, unsaved changes marked or not
+        const char *changedTitle;
+        const char *shot;
+    };
+    const Case cases[] = {
+        {"Eng", "^VELOR-3\\.9/4\\.1 - p$", "^VELOR-3\\.9/4\\.1 - p \\*$", "cut-english"},
+        {"Rus", "^ВЕЛОР-3\\.9/4\\.1 - p$", "^ВЕЛОР-3\\.9/4\\.1 - p \\*$", "cut-russian"},
+    };
+    // Russian lines, far longer than a comment can be.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Трещина у опоры №3\n";
+    const std::string textFile = home + "/long.txt";
+    ASSERT_TRUE(e2e::WriteFile(textFile, text));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
+        ASSERT_TRUE(e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + std::string(c.language) +
+                                                           "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
+                                                           std::to_string(MainWidth) + "\r\nHeight=" +
+                                                           std::to_string(MainHeight) + "\r\nTable1Width=400000\r\n"));
+        const std::string project = home + "/p.velor";
+        ASSERT_TRUE(WriteProject(project, *velortest::ChainStore529()));
+
+        e2e::Program program;
+        ASSERT_TRUE(program.Start(xvfb, home, {project}));
+        const std::string main = e2e::WaitForWindow(xvfb, c.title);
+        ASSERT_FALSE(main.empty()) << program.Output();
+        ASSERT_EQ(e2e::RunCommand({"sh", "-c", "xclip -selection clipboard < \"$0\"", textFile},
+                                  {"DISPLAY=" + xvfb.Display()})
+                      .exitCode,
+                  0);
+        ASSERT_TRUE(e2e::Click(xvfb, main, MemoX, MemoY));
+        ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+v"}));
+        ASSERT_FALSE(e2e::WaitForWindow(xvfb, c.changedTitle).empty()) << program.Output();
+        Screenshot(c.shot, main);
+
+        // Saved as it is kept: the first series (number 4) with a comment of
+        // exactly the longest length, line breaks stored as one byte each.
+        ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+s"}));
+        ASSERT_FALSE(e2e::WaitForWindow(xvfb, c.title).empty()) << program.Output();
+        const archive::ProjectReadResult saved = archive::ReadProjectFile(QString::fromStdString(project));
+        ASSERT_TRUE(saved.ok());
+        const qsizetype at = saved.Comments.indexOf("\r\n4=");
+        ASSERT_GE(at, 0) << saved.Comments.left(100).toStdString();
+        const qsizetype from = at + 4;
+        const qsizetype end = saved.Comments.indexOf("\r\n", from);
+        EXPECT_EQ(end - from, archive::kMaxCommentLength);
+
+        ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
+        EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+    }
+}
