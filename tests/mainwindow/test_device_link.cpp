@@ -150,20 +150,20 @@ TEST_F(DeviceLinkTest, AFailedTransferIsShownWithTheBarGoneWhileTheDrainStillRun
                    && bar->lampColor() == platform::StatusBar::lampRed();
         })) << Panel(1).toStdString();
         EXPECT_EQ(sim.stat("trickling"), 1);
-        EXPECT_TRUE(form->ArchiveReadBusy); // the read has not ended
+        EXPECT_TRUE(form->ArchiveReadUnderWay()); // the read has not ended
         EXPECT_FALSE(History().contains(UsbText(device::TxtUsbConnectionError)));
         Shot(lang == 1 ? QStringLiteral("link-error-english") : QStringLiteral("link-error-russian"));
         drain.release();
 
         // The drain ends at its time limit, the link is given up, and the
         // program is ready for the next command, which reads the archive.
-        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy && Idle(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay() && Idle(); }));
         EXPECT_EQ(Panel(0), UsbText(device::TxtUsbConnectionError));
         EXPECT_EQ(sim.stat("open_handles"), 0);
         sim.setTransferHook({});
         ASSERT_EQ(sim.configure("timeout_at=0"), 0);
         form->AGaugeRead->trigger();
-        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadBusy; }));
+        ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
         QCoreApplication::processEvents();
         EXPECT_TRUE(ArchiveIsTheInstruments(40));
         EXPECT_EQ(sim.stat("malformed"), 0);

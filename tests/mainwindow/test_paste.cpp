@@ -52,7 +52,7 @@ protected:
         OpenFromCommandLine(WriteProject(QStringLiteral("chain.velor"), *velortest::ChainStore529(),
                                          QByteArray("[Comment]\r\n4=Deck\r\n")));
         ASSERT_EQ(form->MemoComment->toPlainText(), QStringLiteral("Deck"));
-        ASSERT_FALSE(form->DataChanged);
+        ASSERT_FALSE(form->Project.DataChanged());
     }
     void TearDown() override
     {
@@ -83,7 +83,7 @@ TEST_P(PasteIntoMemo, AnEmptyClipboardPastesNothingAndATextIsPasted)
     if (which == Memo::Comment && !velortest::Pastes(gesture, state)) {
         // Nothing came in: nothing to write, nothing to save.
         EXPECT_FALSE(form->TimerWriteComment->isActive());
-        EXPECT_FALSE(form->DataChanged);
+        EXPECT_FALSE(form->Project.DataChanged());
         EXPECT_EQ(form->windowTitle().toStdString(), title.toStdString());
     }
 
@@ -94,7 +94,7 @@ TEST_P(PasteIntoMemo, AnEmptyClipboardPastesNothingAndATextIsPasted)
         // The edit is waiting for its timer and marks the project changed;
         // written, it lands under the series it was typed for.
         EXPECT_TRUE(form->TimerWriteComment->isActive());
-        EXPECT_TRUE(form->DataChanged);
+        EXPECT_TRUE(form->Project.DataChanged());
         form->FlushPendingComment();
         EXPECT_EQ(form->GetComment(0).toStdString(), expected.toStdString() + '!');
     }
@@ -165,7 +165,7 @@ TEST_F(PasteIntoDialog, TheOpenDialogsNameFieldTakesEveryPasteAndGoesOnTyping)
                                (velortest::Pastes(gesture, state) ? "a" + kPasted.toStdString() + "b" : "ab"));
     EXPECT_EQ(seen, expected);
     // Cancelled: nothing opened.
-    EXPECT_TRUE(form->ProjectPath.isEmpty());
+    EXPECT_TRUE(form->Project.ProjectPath().isEmpty());
 }
 
 } // namespace
