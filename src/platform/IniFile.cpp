@@ -359,6 +359,11 @@ struct IniFile::Document {
         added.clear();
         const char *p = bytes.constData();
         const qsizetype n = bytes.size();
+        // A marked line takes two bytes at least ("[" and its line end):
+        // room for that many marks, so that they are never moved while they
+        // grow. Pages never written to cost nothing, and a file of few
+        // marks gives the rest back below.
+        lines.reserve(static_cast<std::size_t>(n / 2 + 1));
         bool inSection = false;
         qsizetype start = 0;
         while (start < n) {
@@ -380,6 +385,8 @@ struct IniFile::Document {
             }
             start = end + 1;
         }
+        if (lines.capacity() > 4 * lines.size() + 1024)
+            lines.shrink_to_fit();
     }
 
     // Where the text of the line at offset begins: after a UTF-8 byte

@@ -206,9 +206,9 @@ TEST_F(StartupTest, ASettingsFileAboveTheSizeLimitIsLeftAsItIs)
     const QString folder = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"));
     const QString settings = folder + QStringLiteral("/VELOR41TFT.ini");
     ASSERT_TRUE(QDir().mkpath(folder));
-    QByteArray before = "[Config]\r\nLangId=Rus\r\nRejection=20\r\n";
-    while (before.size() <= platform::IniFile::MaxFileSize)
-        before += "a=b\r\n";
+    const QByteArray line = "a=b\r\n";
+    const QByteArray before = "[Config]\r\nLangId=Rus\r\nRejection=20\r\n" +
+                              line.repeated(static_cast<qsizetype>(platform::IniFile::MaxFileSize / line.size() + 1));
     QFile ini(settings);
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ASSERT_EQ(ini.write(before), before.size());

@@ -523,10 +523,15 @@ TEST_F(IniFileTest, OnlyRegularFilesAreRead)
 
 TEST_F(IniFileTest, AFileAboveTheSizeLimitIsRefusedAndKept)
 {
-    // Blank lines up to the limit, a section at the very end: read whole.
+    // Remarks up to the limit, a section at the very end: read whole.
     const QByteArray tail = "[Config]\r\nLangId=Eng\r\n";
-    QByteArray bytes(IniFile::MaxFileSize - tail.size(), '\n');
-    bytes += tail;
+    QByteArray bytes;
+    bytes.reserve(IniFile::MaxFileSize + 1);
+    const QByteArray remark = "; " + QByteArray(1020, 'x') + "\r\n";
+    while (bytes.size() + remark.size() + tail.size() <= IniFile::MaxFileSize)
+        bytes += remark;
+    bytes += ';' + QByteArray(IniFile::MaxFileSize - bytes.size() - tail.size() - 3, 'y') + "\r\n" + tail;
+    ASSERT_EQ(bytes.size(), IniFile::MaxFileSize);
     Put(bytes);
     {
         IniFile ini(Path());
@@ -542,7 +547,7 @@ TEST_F(IniFileTest, AFileAboveTheSizeLimitIsRefusedAndKept)
     }
 
     // One byte more: not read at all, like a damaged file; never replaced.
-    bytes.prepend('\n');
+    bytes.prepend(' ');
     Put(bytes);
     IniFile ini(Path());
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("First")),
