@@ -258,12 +258,6 @@ QByteArrayView sectionPart(QByteArrayView line)
     return close < 0 ? t : t.first(close);
 }
 
-// The name part of a key line: before its first '='.
-QByteArrayView keyPart(QByteArrayView line)
-{
-    return line.first(line.indexOf('='));
-}
-
 // The value of a key line: trimmed, one pair of enclosing quotes removed.
 QString valueOf(QByteArrayView line, IniFile::Encoding encoding)
 {
@@ -467,14 +461,23 @@ struct IniFile::Document {
         return std::nullopt;
     }
 
-    // Calls visit(key, keyLine) for every live key of the block in file
-    // order until it returns true; gives that key.
+    // The name part of the key line at offset in buf: the bytes before its
+    // first '=' (which every key line has), the line's end not looked for.
+    static QByteArrayView keyNameAt(const QByteArray &buf, quint32 offset)
+    {
+        const char *p = buf.constData() + (offset & kOffset);
+        const void *eq = std::memchr(p, '=', static_cast<std::size_t>(buf.constData() + buf.size() - p));
+        return QByteArrayView(p, static_cast<const char *>(eq) - p);
+    }
+
+    // Calls visit(name) with the name part of every live key of the block
+    // in file order until it returns true; gives that key.
     template <typename Visit> std::optional<Key> forEachKey(const Block &block, Visit &&visit) const
     {
         if (block.tail) {
             const TailSection &tail = tails[block.index];
             for (std::size_t pos = 1; pos < tail.lines.size(); ++pos)
-                if (!(tail.lines[pos] & kRemoved) && visit(addedLine(tail.lines[pos])))
+                if (!(tail.lines[pos] & kRemoved) && visit(keyNameAt(added, tail.lines[pos])))
                     return Key{Key::Tail, block.index, pos};
             return std::nullopt;
         }
@@ -482,11 +485,11 @@ struct IniFile::Document {
         auto ins = inserted.lower_bound(static_cast<quint32>(b));
         for (std::size_t i = b; i < e; ++i) {
             // Only a key's name is looked at, and a change keeps the name.
-            if (i != b && !(lines[i] & kRemoved) && visit(fileText(i)))
+            if (i != b && !(lines[i] & kRemoved) && visit(keyNameAt(bytes, lines[i])))
                 return Key{Key::File, i, 0};
             if (ins != inserted.end() && ins->first == i) {
                 for (std::size_t pos = 0; pos < ins->second.size(); ++pos)
-                    if (!(ins->second[pos] & kRemoved) && visit(addedLine(ins->second[pos])))
+                    if (!(ins->second[pos] & kRemoved) && visit(keyNameAt(added, ins->second[pos])))
                         return Key{Key::Added, i, pos};
                 ++ins;
             }
@@ -496,7 +499,7 @@ struct IniFile::Document {
 
     std::optional<Key> findKey(const Block &block, const Name &name) const
     {
-        return forEachKey(block, [&](QByteArrayView line) { return matches(keyPart(line), name, encoding); });
+        return forEachKey(block, [&](QByteArrayView raw) { return matches(raw, name, encoding); });
     }
 
     std::optional<Key> findKey(const QString &section, const QString &key) const
@@ -872,8 +875,8 @@ QStringList IniFile::ReadSection(const QString &section) const
     QStringList keys;
     const Document &doc = current();
     if (const std::optional<Document::Block> block = doc.findSection(Name(section)))
-        doc.forEachKey(*block, [&](QByteArrayView line) {
-            keys << nameText(keyPart(line), encoding_);
+        doc.forEachKey(*block, [&](QByteArrayView raw) {
+            keys << nameText(raw, encoding_);
             return false;
         });
     return keys;
