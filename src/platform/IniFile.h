@@ -14,10 +14,10 @@
 //   "0x" or "$" (an optional sign before either); any other text gives the
 //   default. Booleans are integer reads (not 0 is true), written "1" or "0".
 // - The cost is bounded by the file's size: the file's bytes are kept as
-//   they were read, and besides them only one 4-byte mark per section
-//   header and per key line inside a section (blank lines, remarks and
+//   they were read, and besides them only a 4-byte mark per key line inside
+//   a section and 8 bytes per section header (blank lines, remarks and
 //   every other line cost nothing: they are written back from the kept
-//   bytes). A file above MaxFileSize (16 MiB) is not read at all: it counts
+//   bytes). A lookup looks at the names of its section's keys in turn. A file above MaxFileSize (16 MiB) is not read at all: it counts
 //   as unreadable (reads give the defaults, writes throw), so it is never
 //   replaced by a file of defaults. A write that would make the file larger
 //   than that throws.
