@@ -12,14 +12,25 @@
 //   place anew (opening a project), so the file is read and parsed first.
 // ReadMaterialFile: a material table file of nearly 1 MiB (every section
 //   padded with remark keys before its own keys) read into a table.
+// IniLargeFile/EmptyLines: an INI file of 16 MiB, all empty lines but
+//   for one section with one key at the end, opened and that key read (the
+//   whole file read and parsed).
+// IniLargeFile/ShortKeys: an INI file of 16 MiB, one section of short
+//   "a=b" lines, opened and a missing key read (every line looked at).
+// OpenLargeProject: a valid project of 24 MB whose 16 MiB comment part is
+//   all empty lines but for the first series' comment: the file read and
+//   checked, the comment file put in place and the first series' comment
+//   read, as opening a project does.
 
 #include <benchmark/benchmark.h>
 
 #include "archive/ArchiveStore.h"
 #include "archive/CommentFile.h"
+#include "archive/ProjectFile.h"
 #include "archive/SeriesOps.h"
 #include "archive/support_records.h"
 #include "device/DeviceProtocol.h"
+#include "platform/IniFile.h"
 #include "reftables/TableFiles.h"
 
 #include <QFile>
@@ -165,5 +176,77 @@ void BM_ReadMaterialFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(f.path).size());
 }
 BENCHMARK(BM_ReadMaterialFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A file of exactly 16 MiB: `head`, then `line` again and again, then
+// `tail`.
+void writeLargeFile(const QString &path, const QByteArray &head, const QByteArray &line, const QByteArray &tail)
+{
+    const qint64 size = platform::IniFile::MaxFileSize;
+    QByteArray bytes = head;
+    bytes.reserve(size);
+    while (bytes.size() + line.size() + tail.size() <= size)
+        bytes += line;
+    bytes += tail;
+    bytes += QByteArray(size - bytes.size(), '\n');
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        std::abort();
+}
+
+// A large INI file and the read made of it.
+struct LargeIni {
+    QByteArray head, line, tail;
+    QString key;      // in section Config
+    QString expected; // its value ("none": missing)
+};
+
+void BM_IniLargeFile(benchmark::State &state, const LargeIni &what)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.ini"));
+    writeLargeFile(path, what.head, what.line, what.tail);
+    for (auto _ : state) {
+        const platform::IniFile ini(path);
+        if (ini.ReadString(QStringLiteral("Config"), what.key, QStringLiteral("none")) != what.expected)
+            state.SkipWithError("not read");
+    }
+    state.SetBytesProcessed(state.iterations() * platform::IniFile::MaxFileSize);
+}
+BENCHMARK_CAPTURE(BM_IniLargeFile, EmptyLines,
+                  LargeIni{QByteArray(), "\r\n", "[Config]\r\nLangId=Eng\r\n", QStringLiteral("LangId"),
+                           QStringLiteral("Eng")})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_IniLargeFile, ShortKeys,
+                  LargeIni{"[Config]\r\n", "a=b\r\n", QByteArray(), QStringLiteral("LangId"), QStringLiteral("none")})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_OpenLargeProject(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("large.velor"));
+    const QString commentPath = dir.filePath(QStringLiteral("Comment.ini"));
+    {
+        auto store = testsupport::NewStore();
+        store->Data[0] = testsupport::MakeSeries({20.0f, 21.0f, 22.0f});
+        testsupport::LinkSlots(*store, {0}, true);
+        QByteArray comments = "[Comment]\r\n1=North face, floor 3\r\n";
+        comments += QByteArray(archive::kMaxCommentBytes - comments.size(), '\n');
+        if (archive::WriteProjectFile(project, *store, comments) != archive::ProjectWriteStatus::Written)
+            std::abort();
+    }
+    for (auto _ : state) {
+        archive::ProjectReadResult result = archive::ReadProjectFile(project);
+        if (!result.ok() || !archive::PlaceCommentFile(commentPath, result.Comments))
+            state.SkipWithError("not read");
+        result.Comments.clear();
+        if (archive::GetComment(commentPath, *result.Store, 0) != u"North face, floor 3")
+            state.SkipWithError("no comment");
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(archive::kProjectFixedBytes + archive::kMaxCommentBytes));
+}
+BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -30,7 +30,7 @@ public:
     static void ShowException(const QString &message) noexcept
     {
         try {
-            QMessageBox::critical(nullptr, QStringLiteral("VELOR41TFT"), message);
+            QMessageBox::critical(nullptr, ApplicationTitle(), message);
         } catch (...) {
         }
     }

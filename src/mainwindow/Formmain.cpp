@@ -186,12 +186,18 @@ platform::IniFile &TForm1::Ini()
     return *SettingsIni;
 }
 
-void TForm1::ShowRoutineException(const char *routine) noexcept
+void TForm1::ShowRoutineException(const char *routine, int lang) noexcept
 {
+    QString reason;
     try {
+        // A file that could not be written or read names itself and the
+        // reason, in the user's language, under the routine's name.
         if (const std::exception_ptr current = std::current_exception()) {
             try {
                 std::rethrow_exception(current);
+            } catch (const platform::IniError &e) {
+                std::fprintf(stderr, "VELOR41TFT: %s: %s\n", routine, e.what());
+                reason = lang < 0 ? QString::fromUtf8(e.what()) : e.Text(lang);
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "VELOR41TFT: %s: %s\n", routine, e.what());
             } catch (...) {
@@ -199,19 +205,24 @@ void TForm1::ShowRoutineException(const char *routine) noexcept
         }
     } catch (...) {
     }
-    ShowRoutineFailure(routine, QString());
+    ShowRoutineFailure(routine, reason);
 }
 
 void TForm1::ShowRoutineFailure(const char *routine, const QString &reason) noexcept
 {
     try {
-        const QString title = Form1 && !Form1->windowTitle().isEmpty() ? Form1->windowTitle()
-                                                                       : QStringLiteral("VELOR41TFT");
-        QMessageBox box(QMessageBox::Critical, title,
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
                         platform::WithReason(QStringLiteral("exception in %1()").arg(QLatin1String(routine)), reason),
                         QMessageBox::Ok, Form1 && Form1->isVisible() ? Form1 : nullptr);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     } catch (...) {
     }
+}
+
+QString ApplicationTitle()
+{
+    if (Form1 && !Form1->windowTitle().isEmpty())
+        return Form1->windowTitle();
+    return UiText(0); // "VELOR-3.9/4.1"
 }

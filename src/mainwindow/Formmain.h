@@ -412,7 +412,9 @@ public:
     // ---- Exception frame ---------------------------------------------------
 
     // Runs body; anything it throws ends it and is shown in a message box as
-    // "exception in <routine>()". True when body ran to its end.
+    // "exception in <routine>()" (a file that could not be written or read
+    // adds itself and the reason on lines of their own, in the user's
+    // language). True when body ran to its end.
     template <class Body>
     static bool Guarded(const char *routine, Body &&body) noexcept
     {
@@ -424,7 +426,9 @@ public:
             return false;
         }
     }
-    static void ShowRoutineException(const char *routine) noexcept;
+    // lang: the language of the reason (0 Russian, 1 English), or -1 for
+    // the interface language of the moment.
+    static void ShowRoutineException(const char *routine, int lang = -1) noexcept;
     // "exception in <routine>()" and, on a line of its own, why (in the
     // user's language; nothing when reason is empty).
     static void ShowRoutineFailure(const char *routine, const QString &reason) noexcept;
@@ -651,3 +655,8 @@ private:
 
 // The one main window, set by main for the program's life.
 extern TForm1 *Form1;
+
+// The caption of the program's message boxes: the application title (the
+// main window's caption, "VELOR-3.9/4.1" and the project), or the product
+// name in the interface language while there is no main window.
+QString ApplicationTitle();

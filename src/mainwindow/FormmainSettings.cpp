@@ -45,11 +45,17 @@ void TForm1::CheckAndCreateMyDoc()
 void TForm1::LoadSettings()
 {
     // Block A: the window's own settings. A failure shows its message and
-    // skips the rest of this block only.
-    Guarded("LoadSettings", [&] {
+    // skips the rest of this block only. The interface speaks Russian until
+    // block B; the reason of a failure is given in the language the file
+    // names, the user's own.
+    int storedLanguage = -1;
+    try {
         SettingsIni = std::make_unique<platform::IniFile>(DocDir + QLatin1String(SettingsFileName),
                                                           platform::IniFile::Encoding::Utf8);
         const MainWindowSettings s = ReadMainWindowSettings(*SettingsIni, primaryScreenSize());
+        storedLanguage = s.language == LanguageChoice::Russian   ? 0
+                         : s.language == LanguageChoice::English ? 1
+                                                                 : -1;
 
         ARejection10->setChecked(s.rejection10);
         ARejection20->setChecked(!s.rejection10);
@@ -82,7 +88,9 @@ void TForm1::LoadSettings()
             setWindowState(windowState() | Qt::WindowMaximized);
 
         SettingsIni->WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), NextUseCount(s.uses));
-    });
+    } catch (...) {
+        ShowRoutineException("LoadSettings", storedLanguage);
+    }
 
     // Block B: language, skin and border. Each step reports its own failure
     // and the start-up goes on.

@@ -2,6 +2,8 @@
 
 #include "platform/Language.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +36,13 @@ constexpr Reason kReasons[] = {
     {EIO, "Ошибка ввода/вывода (диск поврежден или отключен?)", "Input/output error (a damaged or removed disk?)"},
     {ENXIO, "Устройство не найдено (диск отключен?)", "No such device (a removed disk?)"},
     {ENODEV, "Устройство не найдено (диск отключен?)", "No such device (a removed disk?)"},
+    {ELOOP, "Слишком много символических ссылок (ссылка указывает сама на себя?)",
+     "Too many symbolic links (a link that points to itself?)"},
+    {kWriteProtectedFile, "Файл защищен от записи (только для чтения) или нет прав на его изменение",
+     "The file is write-protected (read-only), or there is no permission to change it"},
+    {kFileLockedByOther, "Файл занят другой программой (другой копией этой программы?)",
+     "The file is in use by another program (another copy of this program?)"},
+    {kNotRegularFile, "Это не обычный файл", "This is not a regular file"},
 };
 
 const Reason *reasonOf(int errnoValue)
@@ -99,6 +108,25 @@ QString FileErrorText(const QFileDevice &file, int lang)
 QString WithReason(const QString &text, const QString &reason)
 {
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+QString CannotWriteFileText(const QString &path, const QString &reason)
+{
+    return CannotWriteFileText(path, reason, LangIndex.load());
+}
+
+QString CannotWriteFileText(const QString &path, const QString &reason, int lang)
+{
+    const QString text = lang == 0 ? QStringLiteral("Не удалось записать файл \"%1\"")
+                                   : QStringLiteral("Cannot write the file \"%1\"");
+    return WithReason(text.arg(QDir::toNativeSeparators(path)), reason);
+}
+
+QString CannotReadFileText(const QString &path, const QString &reason, int lang)
+{
+    const QString text = lang == 0 ? QStringLiteral("Не удалось прочитать файл \"%1\"; он оставлен без изменений")
+                                   : QStringLiteral("Cannot read the file \"%1\"; it is left unchanged");
+    return WithReason(text.arg(QDir::toNativeSeparators(path)), reason);
 }
 
 } // namespace platform

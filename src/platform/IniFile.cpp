@@ -1,47 +1,77 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileErrors.h"
+#include "platform/FileLock.h"
+#include "platform/Language.h"
 #include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
-IniError::IniError(const QString &message, int error) : std::runtime_error(message.toStdString()), error_(error) {}
+namespace {
+
+QString failureText(IniError::Step step, const QString &path, int error, int lang)
+{
+    const QString reason = FileErrorText(error, lang);
+    if (path.isEmpty())
+        return reason;
+    return step == IniError::Step::Read ? CannotReadFileText(path, reason, lang)
+                                        : CannotWriteFileText(path, reason, lang);
+}
+
+} // namespace
+
+IniError::IniError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+
+IniError::IniError(Step step, const QString &path, int error)
+    : std::runtime_error(failureText(step, path, error, LangIndex.load()).toStdString()), step_(step), path_(path),
+      error_(error)
+{
+}
+
+QString IniError::Text(int lang) const
+{
+    return error_ == 0 ? message_ : failureText(step_, path_, error_, lang);
+}
 
 namespace {
 
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// How long a change waits for another program's change of the same file.
+constexpr int kLockWaitMs = 5000;
 
-// What a copy was taken from: the file's identity and last change.
+// What a copy was taken from: the file's identity and last change. The
+// change time moves with every change of the file, also one that sets the
+// modification time back.
 struct FileStamp {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
 
     bool operator==(const FileStamp &o) const
     {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
         return exists == o.exists && (!exists || (device == o.device && inode == o.inode && size == o.size &&
-                                                  modified.tv_sec == o.modified.tv_sec &&
-                                                  modified.tv_nsec == o.modified.tv_nsec));
+                                                  same(modified, o.modified) && same(changed, o.changed)));
     }
 };
 
@@ -53,6 +83,7 @@ FileStamp stampOf(const struct stat &st)
     stamp.inode = st.st_ino;
     stamp.size = st.st_size;
     stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
     return stamp;
 }
 
@@ -64,22 +95,28 @@ timespec fileClockNow()
     return now;
 }
 
-// True when a file last changed at `modified` may change again without its
+// True when a file last changed at `time` may change again without its
 // stamp changing, as seen from `now` (taken before the file was read, or
 // after it was written): within the same clock tick, or, on a file system
 // that keeps whole seconds only, within two seconds.
-bool mayChangeUnseen(const timespec &modified, const timespec &now)
+bool mayChangeUnseen(const timespec &time, const timespec &now)
 {
-    if (modified.tv_nsec == 0)
-        return modified.tv_sec + 2 > now.tv_sec;
-    return modified.tv_sec > now.tv_sec || (modified.tv_sec == now.tv_sec && modified.tv_nsec >= now.tv_nsec);
+    if (time.tv_nsec == 0)
+        return time.tv_sec + 2 > now.tv_sec;
+    return time.tv_sec > now.tv_sec || (time.tv_sec == now.tv_sec && time.tv_nsec >= now.tv_nsec);
+}
+
+bool mayChangeUnseen(const FileStamp &stamp, const timespec &now)
+{
+    return mayChangeUnseen(stamp.modified, now) || mayChangeUnseen(stamp.changed, now);
 }
 
 // The file's bytes as one snapshot.
 struct Snapshot {
     enum State { Missing, Regular, Unreadable } state = Missing;
+    int error = 0; // Unreadable: why
     QByteArray bytes;
-    FileStamp stamp;  // Regular only
+    FileStamp stamp;   // Regular only
     bool racy = false; // Regular only: see mayChangeUnseen
 };
 
@@ -95,125 +132,54 @@ Snapshot readSnapshot(const QString &path)
     const int fd = OpenRegularFileDescriptor(QFile::encodeName(path), st, opened);
     if (fd < 0) {
         snap.state = opened == RegularFileOpen::Missing ? Snapshot::Missing : Snapshot::Unreadable;
+        snap.error = opened == RegularFileOpen::Folder       ? EISDIR
+                     : opened == RegularFileOpen::NotRegular ? kNotRegularFile
+                                                             : errno;
         return snap;
     }
     snap.state = Snapshot::Unreadable;
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(std::min<off_t>(st.st_size, off_t{64} << 20)) + 1);
-    char buffer[65536];
+    snap.error = EFBIG;
+    if (st.st_size > IniFile::MaxFileSize) {
+        ::close(fd);
+        return snap;
+    }
+    // Read to the end, whatever the size said: one byte more than the
+    // limit tells a file that grew past it.
+    QByteArray data(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (done == data.size()) {
+            if (done > IniFile::MaxFileSize) {
+                ::close(fd);
+                return snap;
+            }
+            data.resize(std::min<qsizetype>(done * 2 + 4096, IniFile::MaxFileSize + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(data.size() - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            snap.error = errno;
             ::close(fd);
             return snap;
         }
         if (n == 0)
             break;
-        data.append(buffer, static_cast<qsizetype>(n));
+        done += n;
     }
     ::close(fd);
+    if (done > IniFile::MaxFileSize)
+        return snap;
+    data.truncate(done);
     snap.state = Snapshot::Regular;
+    snap.error = 0;
     snap.bytes = std::move(data);
     snap.stamp = stampOf(st);
-    snap.racy = mayChangeUnseen(st.st_mtim, before);
+    snap.racy = mayChangeUnseen(snap.stamp, before);
     return snap;
 }
 
-void throwWriteError(const QString &path, const char *step, int error)
-{
-    throw IniError(QStringLiteral("Cannot write %1 (%2): %3").arg(path, QString::fromLatin1(step), errnoText(error)),
-                   error);
-}
-
-// Replaces the file with data: a new file beside it, written, flushed to
-// disk and renamed over the old one, then the folder flushed too. Gives the
-// stamp of the new file.
-FileStamp writeAtomically(const QString &path, const QByteArray &data)
-{
-    static std::atomic<unsigned> counter{0};
-    const QByteArray target = QFile::encodeName(path);
-
-    struct stat existing {};
-    const bool hadFile = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp." + QByteArray::number(static_cast<qint64>(::getpid())) + '.' +
-               QByteArray::number(counter.fetch_add(1));
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throwWriteError(path, "create", errno);
-    }
-    if (fd < 0)
-        throwWriteError(path, "create", EEXIST);
-
-    auto fail = [&](const char *step, int error) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        throwWriteError(path, step, error);
-    };
-
-    if (hadFile && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        fail("mode", errno);
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write", errno);
-        }
-        p += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0)
-        fail("flush", errno);
-    // The new file's identity, taken from the file itself: a rename keeps
-    // its inode, size and modification time.
-    struct stat written {};
-    if (::fstat(fd, &written) != 0)
-        fail("stat", errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        throwWriteError(path, "close", error);
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        throwWriteError(path, "rename", error);
-    }
-
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : target.left(slash));
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        throwWriteError(path, "open folder", errno);
-    if (::fsync(dirFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        const int error = errno;
-        ::close(dirFd);
-        throwWriteError(path, "flush folder", error);
-    }
-    ::close(dirFd);
-    return stampOf(written);
-}
-
-// One line of the file: its raw bytes without the line end, byte for byte,
-// so that lines nobody touches are written back unchanged, and what it is.
-struct Line {
-    enum Kind { Other, Section, Key } kind = Other;
-    QByteArray raw;
-    QString name;            // section or key name as spelt
-    QString folded;          // the name case-folded, for matching
-    qsizetype equalsAt = -1; // keys only: byte offset of '=' in raw
-    bool removed = false;    // deleted from the copy, not written
-};
-
-QString decode(const QByteArray &raw, IniFile::Encoding encoding)
+QString decode(QByteArrayView raw, IniFile::Encoding encoding)
 {
     return encoding == IniFile::Encoding::Utf8 ? QString::fromUtf8(raw) : fromCp1251(raw);
 }
@@ -223,46 +189,79 @@ QByteArray encode(const QString &text, IniFile::Encoding encoding)
     return encoding == IniFile::Encoding::Utf8 ? text.toUtf8() : toCp1251(text);
 }
 
-Line parseLine(QByteArray raw, IniFile::Encoding encoding, bool first)
+// The blanks QByteArray::trimmed() removes.
+bool isBlank(char c)
 {
-    Line result;
-    result.raw = raw;
-    qsizetype skipped = 0;
-    if (first && encoding == IniFile::Encoding::Utf8 && raw.startsWith("\xEF\xBB\xBF")) {
-        raw.remove(0, 3);
-        skipped = 3;
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView trimmedView(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && isBlank(v[b]))
+        ++b;
+    while (e > b && isBlank(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b);
+}
+
+bool isAscii(QByteArrayView v)
+{
+    return std::all_of(v.begin(), v.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// A name asked for, case-folded once.
+struct Name {
+    QString folded;
+    bool ascii = true;
+
+    explicit Name(const QString &name) : folded(name.toCaseFolded())
+    {
+        ascii = std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() < 0x80; });
     }
-    const QByteArray trimmed = raw.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(';'))
-        return result;
-    if (trimmed.startsWith('[')) {
-        qsizetype close = trimmed.indexOf(']');
-        if (close < 0)
-            close = trimmed.size();
-        result.kind = Line::Section;
-        result.name = decode(trimmed.mid(1, close - 1), encoding).trimmed();
-        result.folded = result.name.toCaseFolded();
-        return result;
+};
+
+// True when the name's bytes in the file (blanks around them allowed)
+// are the name asked for, without regard to case. ASCII names, the usual
+// ones, are compared on their bytes.
+bool matches(QByteArrayView raw, const Name &name, IniFile::Encoding encoding)
+{
+    const QByteArrayView t = trimmedView(raw);
+    if (isAscii(t)) {
+        if (!name.ascii || t.size() != name.folded.size())
+            return false;
+        const QChar *want = name.folded.constData();
+        for (qsizetype k = 0; k < t.size(); ++k) {
+            char c = t[k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + ('a' - 'A'));
+            if (c != want[k].unicode())
+                return false;
+        }
+        return true;
     }
-    // '=' is one byte in UTF-8 and in Windows-1251 and never part of a
-    // longer sequence, so the split can be made on the bytes.
-    const qsizetype equals = raw.indexOf('=');
-    if (equals < 0)
-        return result;
-    QString key = decode(raw.left(equals), encoding).trimmed();
-    if (key.isEmpty())
-        return result;
-    result.kind = Line::Key;
-    result.folded = key.toCaseFolded();
-    result.name = std::move(key);
-    result.equalsAt = equals + skipped;
-    return result;
+    return decode(raw, encoding).trimmed().toCaseFolded() == name.folded;
+}
+
+// The name's text as the file spells it.
+QString nameText(QByteArrayView raw, IniFile::Encoding encoding)
+{
+    return decode(raw, encoding).trimmed();
+}
+
+// The name part of a section header: after '[' up to the first ']' (or
+// the end of the line).
+QByteArrayView sectionPart(QByteArrayView line)
+{
+    QByteArrayView t = trimmedView(line).sliced(1);
+    const qsizetype close = t.indexOf(']');
+    return close < 0 ? t : t.first(close);
 }
 
 // The value of a key line: trimmed, one pair of enclosing quotes removed.
-QString valueOf(const Line &line, IniFile::Encoding encoding)
+QString valueOf(QByteArrayView line, IniFile::Encoding encoding)
 {
-    QString value = decode(line.raw.mid(line.equalsAt + 1), encoding).trimmed();
+    QString value = decode(line.sliced(line.indexOf('=') + 1), encoding).trimmed();
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;
@@ -288,179 +287,370 @@ void checkValue(const QString &value)
         throw IniError(QStringLiteral("A value with a line break cannot be stored"));
 }
 
+// A line: 30 bits of offset and two marks.
+constexpr quint32 kRemoved = 0x80000000u;
+constexpr quint32 kReplaced = 0x40000000u; // lines read from the file only
+constexpr quint32 kOffset = 0x3FFFFFFFu;
+static_assert(IniFile::MaxFileSize <= kOffset);
+
 } // namespace
 
-// The parsed file: the lines before the first section header, then one
-// block per section header with the lines up to the next header. Deleted
-// lines and sections stay in place, marked, so that the indexes stay valid.
+// The parsed file. The bytes as read stay as they are; `lines` marks the
+// section headers and the key lines inside sections (the only lines a
+// lookup needs) by their offset. Every other line (blank lines, remarks,
+// keys before the first section, lines without '=') is not marked at all:
+// it is written back from the bytes, in the gap after the marked line
+// before it. Changes are kept beside the bytes: a changed line's new text,
+// lines added after a line, sections added at the end; removed lines and
+// sections are marked. Writing the file makes the written bytes the new
+// bytes, parsed afresh.
 struct IniFile::Document {
+    // A section: one of the file (index into headers) or one added at the
+    // end (index into tails).
     struct Block {
-        std::vector<Line> lines; // lines[0] is the header (except block 0)
+        bool tail = false;
+        std::size_t index = 0;
+    };
+    // A key line: one of the file (line: index into lines), one added
+    // after a line of the file (line: that index, pos: into its list), or
+    // one of an added section (line: index into tails, pos: into its list).
+    struct Key {
+        enum Kind { File, Added, Tail } kind = File;
+        std::size_t line = 0;
+        std::size_t pos = 0;
+    };
+    struct TailSection {
+        std::vector<quint32> lines; // offsets in added; lines[0] the header
         bool removed = false;
-        // Key name (folded) to its live lines in file order; built when
-        // first needed, dropped when a line is inserted.
-        QHash<QString, std::vector<std::size_t>> keys;
-        bool indexed = false;
-
-        const QHash<QString, std::vector<std::size_t>> &keyIndex()
-        {
-            if (!indexed) {
-                keys.clear();
-                for (std::size_t i = 1; i < lines.size(); ++i)
-                    if (!lines[i].removed && lines[i].kind == Line::Key)
-                        keys[lines[i].folded].push_back(i);
-                indexed = true;
-            }
-            return keys;
-        }
     };
 
     Encoding encoding = Encoding::Utf8;
     bool readable = true;
+    int readError = 0; // !readable: why
     // Checked: the copy stands for the file with this stamp (unreadable
     // files are checked at every access).
     bool checked = false;
     FileStamp stamp;
     bool racy = false;
-    QByteArray bytes; // the file as read or written, to confirm a racy copy
 
-    std::vector<Block> blocks{1};
-    QHash<QString, std::vector<std::size_t>> sections; // folded name to blocks
+    QByteArray bytes;                  // the file as read or written
+    QByteArray added;                  // text of changed and added lines, each ending in '\n'
+    std::vector<quint32> lines;        // offsets in bytes, with kRemoved / kReplaced
+    std::vector<quint32> headers;      // indexes in lines of the section headers
+    std::map<quint32, quint32> replaced; // line index -> offset in added of its new text
+    std::map<quint32, std::vector<quint32>> inserted; // line index -> lines added after it
+    std::vector<TailSection> tails;
 
-    void parse(const QByteArray &data)
+    // ---- Reading the bytes -------------------------------------------------------------
+
+    void parse()
     {
-        blocks.assign(1, Block{});
-        sections.clear();
+        lines.clear();
+        headers.clear();
+        replaced.clear();
+        inserted.clear();
+        tails.clear();
+        added.clear();
+        const char *p = bytes.constData();
+        const qsizetype n = bytes.size();
+        // A marked line takes two bytes at least ("[" and its line end):
+        // room for that many marks, so that they are never moved while they
+        // grow. Pages never written to cost nothing, and a file of few
+        // marks gives the rest back below.
+        lines.reserve(static_cast<std::size_t>(n / 2 + 1));
+        bool inSection = false;
         qsizetype start = 0;
-        bool first = true;
-        while (start < data.size()) {
-            qsizetype end = data.indexOf('\n', start);
-            if (end < 0)
-                end = data.size();
-            QByteArray raw = data.mid(start, end - start);
-            if (raw.endsWith('\r'))
-                raw.chop(1);
-            Line line = parseLine(std::move(raw), encoding, first);
-            first = false;
-            if (line.kind == Line::Section) {
-                sections[line.folded].push_back(blocks.size());
-                blocks.emplace_back();
+        while (start < n) {
+            const void *nl = std::memchr(p + start, '\n', static_cast<std::size_t>(n - start));
+            const qsizetype end = nl ? static_cast<const char *>(nl) - p : n;
+            qsizetype s = start == 0 ? contentStart(0) : start;
+            while (s < end && isBlank(p[s]))
+                ++s;
+            if (s < end) {
+                if (p[s] == '[') {
+                    headers.push_back(static_cast<quint32>(lines.size()));
+                    lines.push_back(static_cast<quint32>(start));
+                    inSection = true;
+                } else if (inSection && p[s] != ';') {
+                    const void *eq = std::memchr(p + s, '=', static_cast<std::size_t>(end - s));
+                    if (eq && hasName(QByteArrayView(p + s, static_cast<const char *>(eq) - (p + s))))
+                        lines.push_back(static_cast<quint32>(start));
+                }
             }
-            blocks.back().lines.push_back(std::move(line));
             start = end + 1;
         }
+        if (lines.capacity() > 4 * lines.size() + 1024)
+            lines.shrink_to_fit();
     }
 
-    QByteArray serialize() const
+    // Where the text of the line at offset begins: after a UTF-8 byte
+    // order mark at the start of the file.
+    qsizetype contentStart(qsizetype offset) const
     {
-        QByteArray data;
-        for (const Block &block : blocks) {
-            if (block.removed)
-                continue;
-            for (const Line &line : block.lines) {
-                if (line.removed)
-                    continue;
-                data += line.raw;
-                data += "\r\n";
+        return offset == 0 && encoding == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : offset;
+    }
+
+    bool hasName(QByteArrayView raw) const
+    {
+        return isAscii(raw) ? !trimmedView(raw).isEmpty() : !nameText(raw, encoding).isEmpty();
+    }
+
+    // ---- Lines ---------------------------------------------------------------------------
+
+    // A line of buf from offset to its end, without the line end.
+    static QByteArrayView lineOf(const QByteArray &buf, qsizetype offset)
+    {
+        const void *nl = std::memchr(buf.constData() + offset, '\n', static_cast<std::size_t>(buf.size() - offset));
+        qsizetype end = nl ? static_cast<const char *>(nl) - buf.constData() : buf.size();
+        if (end > offset && buf[end - 1] == '\r')
+            --end;
+        return QByteArrayView(buf.constData() + offset, end - offset);
+    }
+
+    // The line of the file as read (with a byte order mark), and its text.
+    QByteArrayView fileLine(std::size_t i) const { return lineOf(bytes, lines[i] & kOffset); }
+    QByteArrayView fileText(std::size_t i) const
+    {
+        const qsizetype offset = lines[i] & kOffset;
+        const qsizetype at = contentStart(offset);
+        return fileLine(i).sliced(at - offset);
+    }
+    QByteArrayView addedLine(quint32 offset) const { return lineOf(added, offset & kOffset); }
+
+    // The current line of a key, whole (what is written).
+    QByteArrayView keyLine(const Key &key) const
+    {
+        switch (key.kind) {
+        case Key::File:
+            return lines[key.line] & kReplaced ? addedLine(replaced.at(static_cast<quint32>(key.line)))
+                                               : fileLine(key.line);
+        case Key::Added:
+            return addedLine(inserted.at(static_cast<quint32>(key.line))[key.pos]);
+        case Key::Tail:
+            return addedLine(tails[key.line].lines[key.pos]);
+        }
+        return {};
+    }
+
+    quint32 add(QByteArrayView text)
+    {
+        if (added.size() + text.size() + 1 > kOffset)
+            throw IniError(IniError::Step::Write, QString(), EFBIG);
+        const quint32 offset = static_cast<quint32>(added.size());
+        added.append(text);
+        added.append('\n');
+        return offset;
+    }
+
+    std::pair<std::size_t, std::size_t> blockRange(std::size_t k) const
+    {
+        return {headers[k], k + 1 < headers.size() ? headers[k + 1] : lines.size()};
+    }
+
+    // ---- Lookups -----------------------------------------------------------------------
+
+    // The first live section of that name.
+    std::optional<Block> findSection(const Name &name) const
+    {
+        for (std::size_t k = 0; k < headers.size(); ++k)
+            if (!(lines[headers[k]] & kRemoved) && matches(sectionPart(fileText(headers[k])), name, encoding))
+                return Block{false, k};
+        for (std::size_t t = 0; t < tails.size(); ++t)
+            if (!tails[t].removed && matches(sectionPart(addedLine(tails[t].lines[0])), name, encoding))
+                return Block{true, t};
+        return std::nullopt;
+    }
+
+    // The name part of the key line at offset in buf: the bytes before its
+    // first '=' (which every key line has), the line's end not looked for.
+    static QByteArrayView keyNameAt(const QByteArray &buf, quint32 offset)
+    {
+        const char *p = buf.constData() + (offset & kOffset);
+        const void *eq = std::memchr(p, '=', static_cast<std::size_t>(buf.constData() + buf.size() - p));
+        return QByteArrayView(p, static_cast<const char *>(eq) - p);
+    }
+
+    // Calls visit(name) with the name part of every live key of the block
+    // in file order until it returns true; gives that key.
+    template <typename Visit> std::optional<Key> forEachKey(const Block &block, Visit &&visit) const
+    {
+        if (block.tail) {
+            const TailSection &tail = tails[block.index];
+            for (std::size_t pos = 1; pos < tail.lines.size(); ++pos)
+                if (!(tail.lines[pos] & kRemoved) && visit(keyNameAt(added, tail.lines[pos])))
+                    return Key{Key::Tail, block.index, pos};
+            return std::nullopt;
+        }
+        const auto [b, e] = blockRange(block.index);
+        auto ins = inserted.lower_bound(static_cast<quint32>(b));
+        for (std::size_t i = b; i < e; ++i) {
+            // Only a key's name is looked at, and a change keeps the name.
+            if (i != b && !(lines[i] & kRemoved) && visit(keyNameAt(bytes, lines[i])))
+                return Key{Key::File, i, 0};
+            if (ins != inserted.end() && ins->first == i) {
+                for (std::size_t pos = 0; pos < ins->second.size(); ++pos)
+                    if (!(ins->second[pos] & kRemoved) && visit(keyNameAt(added, ins->second[pos])))
+                        return Key{Key::Added, i, pos};
+                ++ins;
             }
         }
-        return data;
+        return std::nullopt;
     }
 
-    // The first block of the section, or null.
-    Block *findSection(const QString &section)
+    std::optional<Key> findKey(const Block &block, const Name &name) const
     {
-        const auto it = sections.constFind(section.toCaseFolded());
-        return it == sections.cend() || it->empty() ? nullptr : &blocks[it->front()];
-    }
-    const Block *findSection(const QString &section) const
-    {
-        return const_cast<Document *>(this)->findSection(section);
+        return forEachKey(block, [&](QByteArrayView raw) { return matches(raw, name, encoding); });
     }
 
-    // The first line of the key in the first block of the section, or null.
-    const Line *findKey(const QString &section, const QString &key) const
+    std::optional<Key> findKey(const QString &section, const QString &key) const
     {
-        Block *block = const_cast<Document *>(this)->findSection(section);
-        if (!block)
-            return nullptr;
-        const auto &index = block->keyIndex();
-        const auto it = index.constFind(key.toCaseFolded());
-        return it == index.cend() || it->empty() ? nullptr : &block->lines[it->front()];
+        const std::optional<Block> block = findSection(Name(section));
+        return block ? findKey(*block, Name(key)) : std::nullopt;
     }
 
-    Line newLine(const QString &text) const
-    {
-        return parseLine(encode(text, encoding), encoding, false);
-    }
+    // ---- Changes -----------------------------------------------------------------------
 
     void set(const QString &section, const QString &key, const QString &value)
     {
-        Block *block = findSection(section);
+        const std::optional<Block> block = findSection(Name(section));
+        const QByteArray newLine = encode(key + QLatin1Char('=') + value, encoding);
         if (!block) {
-            // A new section at the end, after a blank line.
-            Block *lastBlock = nullptr;
-            const Line *last = nullptr;
-            for (auto b = blocks.rbegin(); b != blocks.rend() && !last; ++b) {
-                if (b->removed)
-                    continue;
-                for (auto l = b->lines.crbegin(); l != b->lines.crend() && !last; ++l)
-                    if (!l->removed) {
-                        last = &*l;
-                        lastBlock = &*b;
-                    }
+            // A new section at the end.
+            TailSection tail;
+            tail.lines.push_back(add(encode(QLatin1Char('[') + section + QLatin1Char(']'), encoding)));
+            tail.lines.push_back(add(newLine));
+            tails.push_back(std::move(tail));
+            return;
+        }
+        if (const std::optional<Key> found = findKey(*block, Name(key))) {
+            // The line keeps everything up to its '=' (spelling, blanks).
+            const QByteArrayView line = keyLine(*found);
+            QByteArray text = line.first(line.indexOf('=') + 1).toByteArray() + encode(value, encoding);
+            const quint32 offset = add(text);
+            switch (found->kind) {
+            case Key::File:
+                replaced[static_cast<quint32>(found->line)] = offset;
+                lines[found->line] |= kReplaced;
+                break;
+            case Key::Added:
+                inserted[static_cast<quint32>(found->line)][found->pos] = offset;
+                break;
+            case Key::Tail:
+                tails[found->line].lines[found->pos] = offset;
+                break;
             }
-            if (last && !last->raw.trimmed().isEmpty())
-                lastBlock->lines.push_back(Line{});
-            Block added;
-            added.lines.push_back(newLine(QLatin1Char('[') + section + QLatin1Char(']')));
-            added.lines.push_back(newLine(key + QLatin1Char('=') + value));
-            sections[section.toCaseFolded()].push_back(blocks.size());
-            blocks.push_back(std::move(added));
             return;
         }
-        const auto &index = block->keyIndex();
-        const auto it = index.constFind(key.toCaseFolded());
-        if (it != index.cend() && !it->empty()) {
-            Line &line = block->lines[it->front()];
-            line.raw = line.raw.left(line.equalsAt + 1) + encode(value, encoding);
+        if (block->tail) {
+            tails[block->index].lines.push_back(add(newLine));
             return;
         }
-        // A new key after the last key of the section (or its header).
-        std::size_t insertAt = 1;
-        for (std::size_t i = block->lines.size(); i-- > 1;) {
-            if (!block->lines[i].removed && block->lines[i].kind == Line::Key) {
-                insertAt = i + 1;
+        // A new key after the last live key of the section (or its header).
+        const auto [b, e] = blockRange(block->index);
+        std::size_t anchor = b;
+        for (std::size_t i = e; i-- > b;) {
+            const auto ins = inserted.find(static_cast<quint32>(i));
+            const bool addedLive = ins != inserted.end() &&
+                                   std::any_of(ins->second.begin(), ins->second.end(),
+                                               [](quint32 l) { return !(l & kRemoved); });
+            if (addedLive || i == b || !(lines[i] & kRemoved)) {
+                anchor = i;
                 break;
             }
         }
-        block->lines.insert(block->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                            newLine(key + QLatin1Char('=') + value));
-        block->indexed = false;
+        inserted[static_cast<quint32>(anchor)].push_back(add(newLine));
     }
 
     bool remove(const QString &section, const QString &key)
     {
-        Block *block = findSection(section);
-        if (!block)
+        const std::optional<Key> found = findKey(section, key);
+        if (!found)
             return false;
-        block->keyIndex();
-        const auto it = block->keys.find(key.toCaseFolded());
-        if (it == block->keys.end() || it->empty())
-            return false;
-        block->lines[it->front()].removed = true;
-        it->erase(it->begin());
+        switch (found->kind) {
+        case Key::File:
+            lines[found->line] |= kRemoved;
+            break;
+        case Key::Added:
+            inserted[static_cast<quint32>(found->line)][found->pos] |= kRemoved;
+            break;
+        case Key::Tail:
+            tails[found->line].lines[found->pos] |= kRemoved;
+            break;
+        }
         return true;
     }
 
     bool erase(const QString &section)
     {
-        const auto it = sections.find(section.toCaseFolded());
-        if (it == sections.end() || it->empty())
+        const std::optional<Block> block = findSection(Name(section));
+        if (!block)
             return false;
-        blocks[it->front()].removed = true;
-        it->erase(it->begin());
+        if (block->tail)
+            tails[block->index].removed = true;
+        else
+            lines[headers[block->index]] |= kRemoved;
         return true;
+    }
+
+    // ---- Writing -----------------------------------------------------------------------
+
+    QByteArray serialize() const
+    {
+        QByteArray out;
+        out.reserve(bytes.size() + added.size() + 64);
+        bool lastBlank = true; // nothing written yet: no blank line needed
+        const auto emitLine = [&](QByteArrayView line) {
+            out.append(line);
+            out.append("\r\n");
+            lastBlank = trimmedView(line).isEmpty();
+        };
+        // The lines of bytes in [from, to).
+        const auto emitRange = [&](qsizetype from, qsizetype to) {
+            while (from < to) {
+                const QByteArrayView line = lineOf(bytes, from);
+                emitLine(line);
+                const void *nl = std::memchr(bytes.constData() + from, '\n', static_cast<std::size_t>(to - from));
+                from = nl ? static_cast<const char *>(nl) - bytes.constData() + 1 : to;
+            }
+        };
+        const auto offsetOf = [&](std::size_t i) -> qsizetype {
+            return i < lines.size() ? static_cast<qsizetype>(lines[i] & kOffset) : bytes.size();
+        };
+
+        emitRange(0, offsetOf(0));
+        for (std::size_t k = 0; k < headers.size(); ++k) {
+            const auto [b, e] = blockRange(k);
+            if (lines[b] & kRemoved)
+                continue; // an erased section goes with all its lines
+            auto ins = inserted.lower_bound(static_cast<quint32>(b));
+            for (std::size_t i = b; i < e; ++i) {
+                if (!(lines[i] & kRemoved))
+                    emitLine(lines[i] & kReplaced ? addedLine(replaced.at(static_cast<quint32>(i))) : fileLine(i));
+                if (ins != inserted.end() && ins->first == i) {
+                    for (const quint32 line : ins->second)
+                        if (!(line & kRemoved))
+                            emitLine(addedLine(line));
+                    ++ins;
+                }
+                // The unmarked lines after it.
+                const QByteArrayView line = fileLine(i);
+                const qsizetype lineEnd = line.data() - bytes.constData() + line.size();
+                const void *nl = std::memchr(bytes.constData() + lineEnd, '\n',
+                                             static_cast<std::size_t>(bytes.size() - lineEnd));
+                if (nl)
+                    emitRange(static_cast<const char *>(nl) - bytes.constData() + 1, offsetOf(i + 1));
+            }
+        }
+        for (const TailSection &tail : tails) {
+            if (tail.removed)
+                continue;
+            if (!lastBlank)
+                emitLine({});
+            for (const quint32 line : tail.lines)
+                if (!(line & kRemoved))
+                    emitLine(addedLine(line));
+        }
+        return out;
     }
 };
 
@@ -493,12 +683,13 @@ const IniFile::Document &IniFile::current() const
     auto doc = std::make_unique<Document>();
     doc->encoding = encoding_;
     doc->readable = snap.state != Snapshot::Unreadable;
+    doc->readError = snap.error;
     doc->checked = snap.state != Snapshot::Unreadable;
     doc->stamp = snap.stamp;
     doc->racy = snap.racy;
     if (snap.state == Snapshot::Regular) {
-        doc->parse(snap.bytes);
         doc->bytes = std::move(snap.bytes);
+        doc->parse();
     }
     copy_ = std::move(doc);
     return *copy_;
@@ -508,18 +699,39 @@ IniFile::Document &IniFile::forChange()
 {
     Document &doc = const_cast<Document &>(current());
     if (!doc.readable)
-        throw IniError(QStringLiteral("Cannot read %1; it is left unchanged").arg(path_));
+        throw IniError(IniError::Step::Read, path_, doc.readError);
     return doc;
+}
+
+QString IniFile::lockForChange(FileLock &lock) const
+{
+    // The file the path names: every program that writes it, through
+    // whatever link, locks the same file.
+    int linkError = 0;
+    const QString file = QFile::decodeName(ResolveFileLinks(QFile::encodeName(path_), linkError));
+    if (file.isEmpty())
+        return file; // the write fails with the reason
+    if (!lock.lockFile(file, kLockWaitMs) && errno == EWOULDBLOCK)
+        throw IniError(IniError::Step::Write, path_, kFileLockedByOther);
+    // A file that cannot be opened or made: reading or writing it fails on
+    // its own.
+    return file;
 }
 
 void IniFile::store()
 {
     try {
         QByteArray data = copy_->serialize();
-        copy_->stamp = writeAtomically(path_, data);
-        copy_->racy = mayChangeUnseen(copy_->stamp.modified, fileClockNow());
+        if (data.size() > MaxFileSize)
+            throw IniError(IniError::Step::Write, path_, EFBIG);
+        AtomicFileWriter out(path_, AtomicFileWriter::LockedFolder::WriteInPlace);
+        if (!out.Open() || !out.Write(data) || !out.Commit())
+            throw IniError(IniError::Step::Write, path_, out.Error());
+        copy_->stamp = stampOf(out.Written());
+        copy_->racy = mayChangeUnseen(copy_->stamp, fileClockNow());
         copy_->checked = true;
         copy_->bytes = std::move(data);
+        copy_->parse();
     } catch (...) {
         copy_.reset();
         throw;
@@ -540,19 +752,30 @@ template <typename Change> void IniFile::edit(Change &&change)
 void IniFile::Update(const std::function<void()> &edits)
 {
     std::lock_guard lock(mutex_);
+    FileLock fileLock;
+    QString lockedFile;
     if (batchDepth_ == 0) {
+        lockedFile = lockForChange(fileLock);
         current(); // the file as it is now
         batchChanged_ = false;
         batchBroken_ = false;
     }
+    // A file made only to be locked goes again unless something was
+    // written into it.
+    const auto release = [&] {
+        if (fileLock.isLocked())
+            fileLock.unlockAndRemoveCreated(lockedFile);
+    };
     ++batchDepth_;
     try {
         edits();
     } catch (...) {
         // Changes made before the throw are not written.
         batchBroken_ = true;
-        if (--batchDepth_ == 0)
+        if (--batchDepth_ == 0) {
             copy_.reset();
+            release();
+        }
         throw;
     }
     if (--batchDepth_ > 0)
@@ -561,17 +784,26 @@ void IniFile::Update(const std::function<void()> &edits)
         // A nested batch failed and its caller went on: its changes may be
         // half made.
         copy_.reset();
+        release();
         throw IniError(QStringLiteral("Changes to %1 were abandoned; it is left unchanged").arg(path_));
     }
-    if (batchChanged_)
-        store();
+    if (batchChanged_) {
+        try {
+            store();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    release();
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     std::lock_guard lock(mutex_);
-    const Line *line = current().findKey(section, key);
-    const QString text = line ? valueOf(*line, encoding_) : defaultValue;
+    const Document &doc = current();
+    const std::optional<Document::Key> found = doc.findKey(section, key);
+    const QString text = found ? valueOf(doc.keyLine(*found), encoding_) : defaultValue;
     return text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
 }
 
@@ -628,25 +860,25 @@ void IniFile::EraseSection(const QString &section)
 bool IniFile::SectionExists(const QString &section) const
 {
     std::lock_guard lock(mutex_);
-    return current().findSection(section) != nullptr;
+    return current().findSection(Name(section)).has_value();
 }
 
 bool IniFile::ValueExists(const QString &section, const QString &key) const
 {
     std::lock_guard lock(mutex_);
-    return current().findKey(section, key) != nullptr;
+    return current().findKey(section, key).has_value();
 }
 
 QStringList IniFile::ReadSection(const QString &section) const
 {
     std::lock_guard lock(mutex_);
     QStringList keys;
-    const Document::Block *block = current().findSection(section);
-    if (!block)
-        return keys;
-    for (std::size_t i = 1; i < block->lines.size(); ++i)
-        if (!block->lines[i].removed && block->lines[i].kind == Line::Key)
-            keys << block->lines[i].name;
+    const Document &doc = current();
+    if (const std::optional<Document::Block> block = doc.findSection(Name(section)))
+        doc.forEachKey(*block, [&](QByteArrayView raw) {
+            keys << nameText(raw, encoding_);
+            return false;
+        });
     return keys;
 }
 
@@ -655,9 +887,12 @@ QStringList IniFile::ReadSections() const
     std::lock_guard lock(mutex_);
     QStringList sections;
     const Document &doc = current();
-    for (std::size_t b = 1; b < doc.blocks.size(); ++b)
-        if (!doc.blocks[b].removed)
-            sections << doc.blocks[b].lines.front().name;
+    for (std::size_t k = 0; k < doc.headers.size(); ++k)
+        if (!(doc.lines[doc.headers[k]] & kRemoved))
+            sections << nameText(sectionPart(doc.fileText(doc.headers[k])), encoding_);
+    for (const Document::TailSection &tail : doc.tails)
+        if (!tail.removed)
+            sections << nameText(sectionPart(doc.addedLine(tail.lines[0])), encoding_);
     return sections;
 }
 

@@ -5,24 +5,45 @@
 // - Section and key names match without regard to case. Lines that are not
 //   touched keep their place and their bytes; a changed key keeps its line
 //   and the spelling of its name; a new key goes after the last key of its
-//   section, a new section at the end of the file. Lines end in CR LF.
+//   section, a new section at the end of the file (after a blank line).
+//   Lines end in CR LF when the file is written.
 // - A value is the text after the first '=', blanks around it trimmed and
 //   one pair of enclosing quotes (" or ') removed. A missing file, section or
 //   key gives the default of the read. Text reads give at most 2047
 //   characters. Integer reads accept decimal text and hexadecimal text after
 //   "0x" or "$" (an optional sign before either); any other text gives the
 //   default. Booleans are integer reads (not 0 is true), written "1" or "0".
+// - The cost is bounded by the file's size: the file's bytes are kept as
+//   they were read, and besides them only a 4-byte mark per key line inside
+//   a section and 8 bytes per section header (blank lines, remarks and
+//   every other line cost nothing: they are written back from the kept
+//   bytes). A lookup looks at the names of its section's keys in turn. A file above MaxFileSize (16 MiB) is not read at all: it counts
+//   as unreadable (reads give the defaults, writes throw), so it is never
+//   replaced by a file of defaults. A write that would make the file larger
+//   than that throws.
 // - The parsed file is kept. Every read outside a batch first compares the
-//   file on disk with the copy (inode, size, modification time to the
-//   nanosecond): a file that another program changed or replaced is read
-//   and parsed again, an unchanged one is not. A copy taken in the same
-//   clock tick as the file's last change is confirmed by reading the bytes
-//   again, so that a change within that tick is not missed either.
-// - Every write outside a batch rewrites the file at once through a
-//   temporary file beside it that is flushed to disk and renamed over the
-//   old one. A write that fails throws IniError, leaves the old file as it
-//   was and makes the object forget its copy. A file that exists but cannot
-//   be read is never replaced by a write (the write throws).
+//   file on disk with the copy (device, inode, size, modification time and
+//   change time to the nanosecond): a file that another program changed or
+//   replaced is read and parsed again, an unchanged one is not. A copy
+//   taken in the same clock tick as the file's last change is confirmed by
+//   reading the bytes again, so that a change within that tick is not
+//   missed either.
+// - Every write outside a batch rewrites the file at once through
+//   platform::AtomicFileWriter: a temporary file beside it, flushed to disk
+//   and renamed over it. A symbolic link is written through (its target is
+//   replaced, the link stays), a file with other names (hard links) is
+//   written in place, a read-only file is refused, and a file whose folder
+//   does not let us make a new file there, but which itself may be written,
+//   is written in place. A write that fails throws IniError, leaves the old
+//   file as it was and makes the object forget its copy. A file that exists
+//   but cannot be read is never replaced by a write (the write throws).
+// - Read, change and write hold an advisory lock on the file
+//   (platform::FileLock::lockFile, taken again on the new file when a
+//   writer replaced it meanwhile), so that two programs (two instances)
+//   writing the same file never lose each other's changes: each change is
+//   made to the file as the other left it. A missing file is made empty to
+//   be locked, and removed again when nothing was written. The wait for the
+//   lock is bounded (kFileLockedByOther).
 // - Update(edits) writes several changes as one: the writes made inside
 //   edits change the copy only, and the file is written once, atomically,
 //   when edits returns (not at all when nothing changed). Reads inside
@@ -38,6 +59,8 @@
 // - One object may be used from several threads: every call holds one
 //   internal (recursive) mutex for its whole read or read-modify-write, and
 //   Update holds it for the whole batch.
+// - IniError's text is the message to show, in the user's language
+//   (platform::LangIndex when it was thrown): the file and the reason.
 
 #include <QString>
 #include <QStringList>
@@ -50,15 +73,31 @@
 
 namespace platform {
 
+class FileLock;
+
 // A write that did not reach the disk, or a name or value that cannot be
 // stored in an INI line (line breaks, '=' in a key, ']' in a section).
+// what() is the message in the user's language when it was thrown; Text()
+// gives it in either language.
 class IniError : public std::runtime_error {
 public:
-    // error: the errno of a failed write (0 when there is none to name).
-    explicit IniError(const QString &message, int error = 0);
+    // A message of its own (English: names that cannot be stored).
+    explicit IniError(const QString &message);
+    enum class Step { Read, Write };
+    // The file could not be read (it is left unchanged) or written.
+    IniError(Step step, const QString &path, int error);
+
+    // The errno value (or platform code, FileErrors.h) of the cause; 0 for
+    // a name or value that cannot be stored.
     int Error() const { return error_; }
+    // The message in a language (0 Russian, 1 English): the file and the
+    // reason.
+    QString Text(int lang) const;
 
 private:
+    QString message_;
+    Step step_ = Step::Write;
+    QString path_;
     int error_ = 0;
 };
 
@@ -68,6 +107,8 @@ public:
 
     // Longest text a read returns, in UTF-16 code units.
     static constexpr int MaxTextLength = 2047;
+    // Largest file read or written, in bytes.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
     explicit IniFile(QString path, Encoding encoding = Encoding::Utf8);
     ~IniFile();
@@ -123,6 +164,10 @@ private:
     // batch is open.
     template <typename Change> void edit(Change &&change);
     void store();
+    // The advisory lock of a change on the file the path names (throws
+    // IniError when another holder keeps it past the wait); the file, links
+    // followed.
+    QString lockForChange(FileLock &lock) const;
 
     QString path_;
     Encoding encoding_;

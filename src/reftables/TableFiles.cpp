@@ -3,7 +3,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
-#include "platform/Language.h"
 #include "platform/TextCodec.h"
 #include "reftables/TableRecords.h"
 
@@ -57,17 +56,9 @@ QString nameValue(QString name)
     return blankAtEnd || quoted ? QLatin1Char('"') + name + QLatin1Char('"') : name;
 }
 
-// The texts of a failed write, in the user's language.
-QString localText(const char16_t *russian, const char16_t *english)
-{
-    return QString::fromUtf16(platform::LangIndex.load() == 0 ? russian : english);
-}
-
 QString cannotWrite(const QString &path, const QString &reason)
 {
-    return platform::WithReason(localText(u"Не удалось записать файл", u"Cannot write the file") + QStringLiteral(" \"")
-                                    + QDir::toNativeSeparators(path) + QLatin1Char('"'),
-                                reason);
+    return platform::CannotWriteFileText(path, reason);
 }
 
 // At most limit bytes of a file; nullopt when it can't be read or is
@@ -83,7 +74,7 @@ std::optional<QByteArray> readBounded(const QString &path, qint64 limit, QString
     if (info.isDir())
         return fail(platform::FileErrorText(EISDIR));
     if (!info.isFile())
-        return fail(localText(u"Это не обычный файл", u"This is not a regular file"));
+        return fail(platform::FileErrorText(platform::kNotRegularFile));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(platform::FileErrorText(file));
@@ -95,27 +86,39 @@ std::optional<QByteArray> readBounded(const QString &path, qint64 limit, QString
     return bytes;
 }
 
-// A file a Linux text editor saved: valid UTF-8 with text beyond ASCII.
-// Everything else is Windows-1251, as the Windows-era program writes it.
-bool isUtf8Text(QByteArrayView bytes)
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// True when the bytes (without a byte order mark) are taken as UTF-8: a
+// file a Linux text editor saved. That is so only when it cannot mislead:
+// text beyond ASCII that decodes as UTF-8 into characters Windows-1251 can
+// all hold. Windows-1251 text, as the Windows-era program and we write it,
+// is hardly ever valid UTF-8, and where it is, it decodes into characters
+// Windows-1251 does not have ("К№1" into "ʹ1", "Сё" into "Ѹ").
+bool takenAsUtf8(QByteArrayView bytes)
 {
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
     if (ascii)
         return false;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    return !decoder.hasError() && platform::fromCp1251(platform::toCp1251(text)) == text;
 }
 
 // The bytes in Windows-1251, whichever of the two encodings they came in;
-// a UTF-8 byte order mark is dropped.
+// a UTF-8 byte order mark marks UTF-8 and is dropped.
 QByteArray asCp1251(QByteArray bytes)
 {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        bytes.remove(0, bom.size());
-    return isUtf8Text(bytes) ? platform::toCp1251(QString::fromUtf8(bytes)) : bytes;
+    if (bytes.startsWith(kUtf8Bom)) {
+        bytes.remove(0, kUtf8Bom.size());
+        return platform::toCp1251(QString::fromUtf8(bytes));
+    }
+    return takenAsUtf8(bytes) ? platform::toCp1251(QString::fromUtf8(bytes)) : bytes;
 }
+
+// A remark that no UTF-8 text holds ("Кодировка" in Windows-1251 is no
+// valid UTF-8), added to a file of ours that would otherwise read as
+// UTF-8, so that it reads back as written.
+const QByteArray kEncodingRemark = platform::toCp1251(u"; Кодировка: Windows-1251\r\n");
 
 // A record that nothing has filled yet (the program starts with zero
 // tables): no read from the instrument, no send or save of a grid.
@@ -256,9 +259,15 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
     if (!content)
         return cannotWrite(path, reason);
 
+    // Our names seldom make Windows-1251 bytes that are valid UTF-8 too
+    // (a name like "Р°"); such a file gets a remark that tells it apart.
+    QByteArray bytes = *content;
+    if (takenAsUtf8(bytes))
+        bytes += kEncodingRemark;
+
     // ... and then replaces the file in one step.
     platform::AtomicFileWriter out(path);
-    if (!out.Open() || !out.Write(*content) || !out.Commit())
+    if (!out.Open() || !out.Write(bytes) || !out.Commit())
         return cannotWrite(path, platform::FileErrorText(out.Error()));
     return {};
 }

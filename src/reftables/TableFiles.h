@@ -1,8 +1,10 @@
 #pragma once
 // The editors' table files: the material table file (".mtvelor") and the
 // object-name file (".objvelor"), both INI files in Windows-1251. A file
-// that is valid UTF-8 with text beyond ASCII (saved by a Linux text
-// editor) is read as UTF-8, and what such a file holds besides our
+// saved by a Linux text editor in UTF-8 is read as UTF-8 where that cannot
+// mislead: it begins with a byte order mark, or its text beyond ASCII
+// decodes as UTF-8 into characters that Windows-1251 can all hold. Every
+// other file is Windows-1251. What a UTF-8 file holds besides our
 // sections is kept in Windows-1251 when we write into it.
 //
 // Material file: sections Mt000 to Mt024, one per row, each with the keys
@@ -24,10 +26,13 @@
 //
 // A file is written whole or not at all: the new content (the existing
 // file with our sections replaced, its other sections and keys kept) is
-// put together aside and then renamed over the file. A name is quoted when
-// its blanks at the ends or enclosing quotes would otherwise be lost, so
-// that every name written reads back unchanged; line breaks inside a name
-// are written as blanks.
+// put together aside and then renamed over the file (through a symbolic
+// link: its target is written). The rare file of ours whose Windows-1251
+// bytes would read as UTF-8 (names like "Р°") gets a remark line that no
+// UTF-8 text holds, so that every file we write reads back as written. A
+// name is quoted when its blanks at the ends or enclosing quotes would
+// otherwise be lost, so that every name written reads back unchanged; line
+// breaks inside a name are written as blanks.
 //
 // Public API (namespace reftables):
 //   ReadTableFile / WriteTableFile     the two formats

@@ -83,9 +83,9 @@ QString YesNo(bool on)
     return on ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-void DefaultShowError(QWidget *window, const QString &message)
+void DefaultShowError(const QString &caption, QWidget *window, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok, window);
+    QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -206,7 +206,10 @@ TfrmScreenshot::TfrmScreenshot(QWidget *owner, Context context)
     setAttribute(Qt::WA_DeleteOnClose);
     m_screenData->fill(0);
     if (!m_ctx.ShowError)
-        m_ctx.ShowError = DefaultShowError;
+        m_ctx.ShowError = [title = m_ctx.ApplicationTitle](QWidget *window, const QString &message) {
+            // The application title, as every other box of the program.
+            DefaultShowError(title ? title() : QApplication::applicationDisplayName(), window, message);
+        };
     if (!m_ctx.AskWarningYesNo)
         m_ctx.AskWarningYesNo = DefaultAskWarningYesNo;
     if (!m_ctx.ExecuteSaveDialog)

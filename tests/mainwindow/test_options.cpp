@@ -12,6 +12,7 @@
 #include "mainwindow/Formmain.h"
 #include "mainwindow/Help.h"
 #include "mainwindow/Images.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 
@@ -25,6 +26,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cerrno>
 
 namespace {
 
@@ -228,15 +231,18 @@ TEST_F(Options, ClockSwitchTogglesItsImageAndKey)
 TEST_F(Options, AFailedWriteKeepsTheNewCheckStatesButSkipsTheRefill)
 {
     MessageAnswerer answers;
-    form->SettingsIni = std::make_unique<platform::IniFile>(home.FilePath(QStringLiteral("no/such/folder/x.ini")));
+    const QString file = home.FilePath(QStringLiteral("no/such/folder/x.ini"));
+    form->SettingsIni = std::make_unique<platform::IniFile>(file);
     form->Akgm->trigger();
-    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("exception in AkgmExecute()")}));
+    // The routine, then the file and the reason in the user's language.
+    const QString reason = platform::CannotWriteFileText(file, platform::FileErrorText(ENOENT));
+    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("exception in AkgmExecute()\n") + reason}));
     EXPECT_TRUE(form->Akgm->isChecked());
     EXPECT_FALSE(form->AMPa->isChecked());
     EXPECT_EQ(form->trace, QStringList({QStringLiteral("unit kgs/sm2")}));
 
     form->AClockSynchroAuto->trigger();
-    EXPECT_EQ(answers.messages.last(), QStringLiteral("exception in AClockSynchroAutoExecute()"));
+    EXPECT_EQ(answers.messages.last(), QStringLiteral("exception in AClockSynchroAutoExecute()\n") + reason);
     EXPECT_EQ(mainimages::ImageIndex(form->AClockSynchroAuto), mainimages::Off);
 }
 

@@ -8,6 +8,8 @@
 #include "mainwindow/Formmain.h"
 #include "mainwindow/Images.h"
 #include "mainwindow/Language.h"
+#include "mainwindow/Messages.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 
@@ -22,8 +24,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,7 +50,7 @@ const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvi
 
 // Answers the program's dialogs while a test runs: the language dialog
 // with the given language, message boxes with the given button; remembers
-// every message text.
+// every message text and caption.
 class DialogAnswerer {
 public:
     DialogAnswerer()
@@ -58,6 +63,7 @@ public:
     bool english = true;
     QMessageBox::StandardButton button = QMessageBox::Ok;
     QStringList messages;
+    QStringList captions;
     int languageDialogs = 0;
 
 private:
@@ -69,6 +75,7 @@ private:
             (english ? language->RadioButton2 : language->RadioButton1)->click();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             messages << box->text();
+            captions << box->windowTitle();
             QAbstractButton *b = box->button(button);
             (b ? b : box->buttons().front())->click();
         }
@@ -108,6 +115,13 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // The box of a routine whose write of the settings file failed.
+    static QString Refused(const char *routine, const QString &file, int error, int lang)
+    {
+        return platform::WithReason(QStringLiteral("exception in %1()").arg(QLatin1String(routine)),
+                                    platform::CannotWriteFileText(file, platform::FileErrorText(error, lang), lang));
+    }
+
     QTemporaryDir tmp;
 
 private:
@@ -126,9 +140,13 @@ TEST_F(StartupTest, AnUnwritableDocumentsFolderDoesNotStopTheStartUp)
     TForm1 form;
     form.FormCreate();
 
+    // Each box names the file and the reason: Russian while the interface
+    // still speaks it, English once the user chose English.
+    const QString settings = form.DocDir + QStringLiteral("VELOR41TFT.ini");
     EXPECT_EQ(answers.languageDialogs, 1);
-    EXPECT_EQ(answers.messages,
-              QStringList({QStringLiteral("exception in LoadSettings()"), QStringLiteral("exception in LoadSettings()")}));
+    EXPECT_EQ(answers.messages, QStringList({Refused("LoadSettings", settings, ENOTDIR, 0),
+                                             Refused("LoadSettings", settings, ENOTDIR, 1)}));
+    EXPECT_EQ(answers.captions, QStringList({UiText(0, 0), UiText(0, 1)}));
     EXPECT_EQ(platform::LangIndex, 1);
     // The steps after the settings ran.
     EXPECT_EQ(form.UsbLogPath, form.DocDir + QStringLiteral("LogUSB.log"));
@@ -137,7 +155,78 @@ TEST_F(StartupTest, AnUnwritableDocumentsFolderDoesNotStopTheStartUp)
     // The window keys cannot be written either; the close still ends.
     answers.messages.clear();
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(answers.messages, QStringList({QStringLiteral("exception in FormClose()")}));
+    EXPECT_EQ(answers.messages, QStringList({Refused("FormClose", settings, ENOTDIR, 1)}));
+}
+
+TEST_F(StartupTest, AReadOnlySettingsFileIsKeptAndEachBoxSaysWhyInTheUsersLanguage)
+{
+    SetHome(tmp.path());
+    const QString folder = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"));
+    const QString settings = folder + QStringLiteral("/VELOR41TFT.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char *stored;
+        int lang;
+    } cases[] = {{"Eng", 1}, {"Rus", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QByteArray before = QByteArray("[Config]\r\nLangId=") + c.stored + "\r\nUses=7\r\n";
+        QFile::remove(settings);
+        QFile ini(settings);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(before);
+        ini.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0444), 0);
+
+        platform::LangIndex = 0; // as at every start
+        DialogAnswerer answers;
+        TForm1 form;
+        form.FormCreate();
+        // The count of starts, written while the interface still speaks
+        // Russian: the reason in the language the file names.
+        EXPECT_EQ(answers.messages, QStringList(Refused("LoadSettings", settings, platform::kWriteProtectedFile, c.lang)));
+        EXPECT_EQ(answers.captions, QStringList(UiText(0, 0)));
+        EXPECT_EQ(platform::LangIndex, c.lang);
+
+        // A menu option: the window's language and title.
+        form.Akgm->trigger();
+        ASSERT_EQ(answers.messages.size(), 2);
+        EXPECT_EQ(answers.messages[1], Refused("AkgmExecute", settings, platform::kWriteProtectedFile, c.lang));
+        EXPECT_EQ(answers.captions[1], form.windowTitle());
+        EXPECT_EQ(Bytes(settings), before);
+    }
+}
+
+TEST_F(StartupTest, ASettingsFileAboveTheSizeLimitIsLeftAsItIs)
+{
+    // 100 MB of short lines once ended the start in boxes of "bad_alloc"
+    // and no window: now the file counts as damaged, the defaults are used
+    // and the file stays as it is.
+    SetHome(tmp.path());
+    const QString folder = tmp.filePath(QStringLiteral("Tavrolix/VELOR41TFT"));
+    const QString settings = folder + QStringLiteral("/VELOR41TFT.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray line = "a=b\r\n";
+    const QByteArray before = "[Config]\r\nLangId=Rus\r\nRejection=20\r\n" +
+                              line.repeated(static_cast<qsizetype>(platform::IniFile::MaxFileSize / line.size() + 1));
+    QFile ini(settings);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ASSERT_EQ(ini.write(before), before.size());
+    ini.close();
+
+    DialogAnswerer answers;
+    TForm1 form;
+    form.FormCreate();
+    const QString tooLarge = platform::WithReason(
+        QStringLiteral("exception in LoadSettings()"),
+        platform::CannotReadFileText(settings, platform::FileErrorText(EFBIG, 1), 1));
+    const QString tooLargeRussian = platform::WithReason(
+        QStringLiteral("exception in LoadSettings()"),
+        platform::CannotReadFileText(settings, platform::FileErrorText(EFBIG, 0), 0));
+    EXPECT_EQ(answers.languageDialogs, 1); // no language read: the first start's choice
+    EXPECT_EQ(answers.messages, QStringList({tooLargeRussian, tooLarge}));
+    EXPECT_TRUE(form.ARejection10->isChecked());
+    EXPECT_EQ(Bytes(settings), before);
 }
 
 TEST_F(StartupTest, AWantedSaveThatDoesNotHappenKeepsTheWindowOpen)
@@ -259,8 +348,15 @@ TEST_F(StartupTest, TheExceptionFrameShowsTheRoutineAndEndsIt)
     EXPECT_FALSE(after);
     EXPECT_TRUE(TForm1::Guarded("AOpenExecute", [] {}));
     EXPECT_FALSE(TForm1::Guarded("FormResize", [] { throw 42; }));
+    // A file that could not be written names itself and the reason.
+    platform::LangIndex = 1;
+    const platform::IniError full(platform::IniError::Step::Write, QStringLiteral("/home/u/VELOR41TFT.ini"), ENOSPC);
+    EXPECT_FALSE(TForm1::Guarded("FormClose", [&] { throw full; }));
     EXPECT_EQ(answers.messages,
-              QStringList({QStringLiteral("exception in AOpenExecute()"), QStringLiteral("exception in FormResize()")}));
+              QStringList({QStringLiteral("exception in AOpenExecute()"), QStringLiteral("exception in FormResize()"),
+                           QStringLiteral("exception in FormClose()\n") + full.Text(1)}));
+    // No main window: the product's name, never the program file's.
+    EXPECT_EQ(answers.captions.last(), UiText(0, 1));
 }
 
 TEST_F(StartupTest, TheLanguageDialogEndsOnlyWithAChoice)

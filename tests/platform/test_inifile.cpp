@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "common/ChildProcess.h"
 #include "common/PipeGuard.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
+#include "platform/Language.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::IniError;
 using platform::IniFile;
@@ -167,6 +172,53 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
          [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("nope")); }, "[A]\nx=1\n"},
         {"a section is erased with all its lines", "[A]\r\nx=1\r\n;r\r\n[B]\r\ny=2\r\n",
          [&](IniFile &i) { i.EraseSection(QStringLiteral("a")); }, "[B]\r\ny=2\r\n"},
+        {"a deleted key leaves the remark after it", "[A]\r\nx=1\r\n; about y\r\ny=2\r\n",
+         [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("x")); }, "[A]\r\n; about y\r\ny=2\r\n"},
+        {"keys before the first section are kept, never read", "x=1\r\n\r\n[A]\r\ny=2\r\n",
+         [&](IniFile &i) {
+             EXPECT_FALSE(i.ValueExists(QString(), QStringLiteral("x")));
+             i.WriteString(a, QStringLiteral("x"), QStringLiteral("3"));
+         },
+         "x=1\r\n\r\n[A]\r\ny=2\r\nx=3\r\n"},
+        {"a new key follows keys added before it, not a deleted last key", "[A]\r\nx=1\r\ny=2\r\n; end\r\n",
+         [&](IniFile &i) {
+             i.Update([&] {
+                 i.DeleteKey(a, QStringLiteral("y"));
+                 i.WriteString(a, QStringLiteral("p"), QStringLiteral("3"));
+                 i.WriteString(a, QStringLiteral("q"), QStringLiteral("4"));
+                 i.WriteString(a, QStringLiteral("p"), QStringLiteral("5"));
+             });
+         },
+         "[A]\r\nx=1\r\np=5\r\nq=4\r\n; end\r\n"},
+        {"an erased section written again goes to the end", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n",
+         [&](IniFile &i) {
+             i.Update([&] {
+                 i.EraseSection(a);
+                 i.WriteString(a, QStringLiteral("z"), QStringLiteral("1"));
+             });
+         },
+         "[B]\r\ny=2\r\n\r\n[A]\r\nz=1\r\n"},
+        {"the second of two equal sections counts once the first is erased", "[A]\r\nx=1\r\n[a]\r\nx=2\r\n",
+         [&](IniFile &i) {
+             i.EraseSection(a);
+             EXPECT_EQ(i.ReadString(a, QStringLiteral("x"), QString()), QStringLiteral("2"));
+             i.WriteString(a, QStringLiteral("x"), QStringLiteral("3"));
+         },
+         "[a]\r\nx=3\r\n"},
+        {"a byte-order mark before the first section stays", "\xEF\xBB\xBF[A]\r\nx=1\r\n",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("2")); },
+         "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
+        {"a key of a new section can be changed and deleted", "",
+         [&](IniFile &i) {
+             i.Update([&] {
+                 i.WriteString(b, QStringLiteral("y"), QStringLiteral("1"));
+                 i.WriteString(b, QStringLiteral("z"), QStringLiteral("2"));
+                 i.WriteString(b, QStringLiteral("Y"), QStringLiteral("3"));
+                 i.DeleteKey(b, QStringLiteral("z"));
+                 EXPECT_EQ(i.ReadSection(b), QStringList{QStringLiteral("y")});
+             });
+         },
+         "[B]\r\ny=3\r\n"},
     };
     for (const WriteCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,17 +468,21 @@ TEST_F(IniFileTest, AChangeThatKeepsTheTimeStamp)
 {
     // A file rewritten in place with the same length and the same
     // modification time (a file system that keeps whole seconds, a clock
-    // that runs ahead of ours, two changes within one tick of the clock):
-    // its stamp tells nothing, yet the next read sees the new value.
+    // that runs ahead of ours, two changes within one tick of the clock,
+    // another program that sets the time back to what it was): its
+    // modification time tells nothing, yet the next read sees the new
+    // value, and our next write keeps it.
     const timespec future{::time(nullptr) + 3600, 0};
-    const timespec stamps[] = {future, {future.tv_sec, 123456789}};
+    const timespec past{::time(nullptr) - 3600, 0};
+    const timespec stamps[] = {future, {future.tv_sec, 123456789}, past, {past.tv_sec, 987654321}};
     for (const timespec &stamp : stamps) {
+        SCOPED_TRACE(stamp.tv_sec - ::time(nullptr));
         SCOPED_TRACE(stamp.tv_nsec);
         Put("[A]\r\nx=1\r\n");
         const QByteArray name = QFile::encodeName(Path());
         const timespec times[2] = {stamp, stamp};
         ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
-        const IniFile ini(Path());
+        IniFile ini(Path());
         ASSERT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QString()), QStringLiteral("1"));
 
         QFile f(Path());
@@ -435,6 +491,8 @@ TEST_F(IniFileTest, AChangeThatKeepsTheTimeStamp)
         f.close();
         ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
         EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QString()), QStringLiteral("2"));
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("3"));
+        EXPECT_EQ(Get(), "[A]\r\nx=2\r\ny=3\r\n");
     }
 }
 
@@ -459,6 +517,184 @@ TEST_F(IniFileTest, OnlyRegularFilesAreRead)
         const IniFile ini(QString::fromLatin1(device));
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), 7), 7);
     }
+}
+
+// ---- Bounds --------------------------------------------------------------------------------
+
+TEST_F(IniFileTest, AFileAboveTheSizeLimitIsRefusedAndKept)
+{
+    // Remarks up to the limit, a section at the very end: read whole.
+    const QByteArray tail = "[Config]\r\nLangId=Eng\r\n";
+    QByteArray bytes;
+    bytes.reserve(IniFile::MaxFileSize + 1);
+    const QByteArray remark = "; " + QByteArray(1020, 'x') + "\r\n";
+    while (bytes.size() + remark.size() + tail.size() <= IniFile::MaxFileSize)
+        bytes += remark;
+    bytes += ';' + QByteArray(IniFile::MaxFileSize - bytes.size() - tail.size() - 3, 'y') + "\r\n" + tail;
+    ASSERT_EQ(bytes.size(), IniFile::MaxFileSize);
+    Put(bytes);
+    {
+        IniFile ini(Path());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("config"), QStringLiteral("langid"), QString()), QStringLiteral("Eng"));
+        // A write that would take it past the limit is refused.
+        try {
+            ini.WriteString(QStringLiteral("Config"), QStringLiteral("Skin"), QStringLiteral("Acryl (internal)"));
+            ADD_FAILURE() << "a file past the limit was written";
+        } catch (const IniError &e) {
+            EXPECT_EQ(e.Error(), EFBIG);
+        }
+        EXPECT_EQ(Get().size(), IniFile::MaxFileSize);
+    }
+
+    // One byte more: not read at all, like a damaged file; never replaced.
+    bytes.prepend(' ');
+    Put(bytes);
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("First")),
+              QStringLiteral("First"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Config")));
+    try {
+        ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), 1);
+        ADD_FAILURE() << "a file past the limit was replaced";
+    } catch (const IniError &e) {
+        EXPECT_EQ(e.Error(), EFBIG);
+        for (const int lang : {0, 1})
+            EXPECT_EQ(e.Text(lang), platform::CannotReadFileText(Path(), platform::FileErrorText(EFBIG, lang), lang));
+    }
+    EXPECT_EQ(Get(), bytes);
+}
+
+TEST_F(IniFileTest, AFullDiskLeavesTheFileAsItWas)
+{
+    // The file-size limit stands for a full disk (in a child, so that it
+    // never reaches this process's files).
+    const QByteArray before = "[Config]\r\nLangId=Eng\r\n";
+    Put(before);
+    const QString path = Path();
+    const int result = velortest::InChild([&] {
+        velortest::LimitFileSize(before.size() + 8);
+        IniFile ini(path);
+        try {
+            ini.WriteString(QStringLiteral("Config"), QStringLiteral("Skin"), QStringLiteral("Vienna Ext (internal)"));
+        } catch (const IniError &e) {
+            // The object forgets its copy: what it reads is the file.
+            const bool kept = ini.ReadString(QStringLiteral("Config"), QStringLiteral("Skin"), QStringLiteral("d")) == u"d";
+            return e.Error() == EFBIG && kept ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Get(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("VELOR41TFT.ini")});
+}
+
+// ---- The file the path names ------------------------------------------------------------------
+
+TEST_F(IniFileTest, AReadOnlyFileIsNotRewritten)
+{
+    const QByteArray before = "[Config]\r\nLangId=Eng\r\n";
+    Put(before);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0444), 0);
+    IniFile ini(Path());
+    const int interfaceLanguage = platform::LangIndex;
+    for (const int lang : {0, 1}) {
+        platform::LangIndex = lang;
+        try {
+            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Rus"));
+            ADD_FAILURE() << "a read-only file was rewritten";
+        } catch (const IniError &e) {
+            EXPECT_EQ(e.Error(), platform::kWriteProtectedFile);
+            const QString text =
+                platform::CannotWriteFileText(Path(), platform::FileErrorText(platform::kWriteProtectedFile, lang), lang);
+            EXPECT_EQ(QString::fromUtf8(e.what()), text);
+            EXPECT_EQ(e.Text(1 - lang), platform::CannotWriteFileText(
+                                            Path(), platform::FileErrorText(platform::kWriteProtectedFile, 1 - lang),
+                                            1 - lang));
+        }
+    }
+    platform::LangIndex = interfaceLanguage;
+    EXPECT_EQ(Get(), before);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LangId"), QString()), QStringLiteral("Eng"));
+}
+
+TEST_F(IniFileTest, LinksAreWrittenThroughAndOtherNamesKeepTheFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    Put("[A]\r\nx=1\r\n", QStringLiteral("real/settings.ini"));
+    ASSERT_EQ(::symlink("real/settings.ini", QFile::encodeName(Path(QStringLiteral("link.ini"))).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(Path(QStringLiteral("real/settings.ini"))).constData(),
+                     QFile::encodeName(Path(QStringLiteral("other.ini"))).constData()),
+              0);
+
+    IniFile ini(Path(QStringLiteral("link.ini")));
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("link.ini"))).isSymLink());
+    EXPECT_EQ(Get(QStringLiteral("real/settings.ini")), "[A]\r\nx=2\r\n");
+    EXPECT_EQ(Get(QStringLiteral("other.ini")), "[A]\r\nx=2\r\n");
+    // The copy stands for the file as written: a change through another
+    // name is seen.
+    IniFile(Path(QStringLiteral("other.ini"))).WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), QString()), QStringLiteral("3"));
+}
+
+TEST_F(IniFileTest, AFileInAFolderThatCannotBeWrittenIsWrittenInPlace)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("docs")));
+    Put("[Config]\r\nUses=1\r\n", QStringLiteral("docs/VELOR41TFT.ini"));
+    const QByteArray file = QFile::encodeName(Path(QStringLiteral("docs/VELOR41TFT.ini")));
+    const QByteArray folder = QFile::encodeName(Path(QStringLiteral("docs")));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+
+    const QString path = Path(QStringLiteral("docs/VELOR41TFT.ini"));
+    const int result = velortest::InChild([&] {
+        if (!velortest::BecomeOrdinaryUser())
+            return velortest::kChildCannotSetUp;
+        try {
+            IniFile ini(path);
+            for (int uses = 2; uses <= 4; ++uses)
+                ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), uses);
+        } catch (const IniError &) {
+            return 1;
+        }
+        return 0;
+    });
+    ::chmod(folder.constData(), 0755);
+    if (result == velortest::kChildCannotSetUp)
+        GTEST_SKIP() << "running as root and cannot become an ordinary user";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Get(QStringLiteral("docs/VELOR41TFT.ini")), "[Config]\r\nUses=4\r\n");
+}
+
+// ---- Two programs ----------------------------------------------------------------------------
+
+TEST_F(IniFileTest, TwoProgramsWritingAtOnceLoseNothing)
+{
+    // This process and a second program write keys of their own into the
+    // same file at the same moment, one write per key.
+    constexpr int kKeys = 60;
+    Put("[Keys]\r\n");
+    QProcess helper;
+    helper.start(QStringLiteral(VELOR_INI_HELPER), {Path(), QStringLiteral("b"), QString::number(kKeys)});
+    ASSERT_TRUE(helper.waitForStarted(60000));
+    helper.write("g");
+    ASSERT_TRUE(helper.waitForBytesWritten(60000));
+    IniFile ini(Path());
+    for (int i = 0; i < kKeys; ++i)
+        ini.WriteInteger(QStringLiteral("Keys"), QStringLiteral("a%1").arg(i), i);
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+
+    const IniFile check(Path());
+    QStringList missing;
+    for (const char *prefix : {"a", "b"})
+        for (int i = 0; i < kKeys; ++i)
+            if (check.ReadInteger(QStringLiteral("Keys"), QLatin1String(prefix) + QString::number(i), -1) != i)
+                missing << QLatin1String(prefix) + QString::number(i);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+    EXPECT_EQ(check.ReadSection(QStringLiteral("Keys")).size(), 2 * kKeys);
 }
 
 } // namespace

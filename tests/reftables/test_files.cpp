@@ -342,6 +342,114 @@ TEST_F(TableFiles, AFailedWriteGivesTheReasonInTheUsersLanguage)
     platform::LangIndex = saved;
 }
 
+TEST_F(TableFiles, OurOwnFilesReadBackWhateverTheNames)
+{
+    // Russian names whose Windows-1251 bytes are valid UTF-8 too: "К№" is
+    // the UTF-8 of "ʹ", "Сё" of "Ѹ" (neither in Windows-1251), "Р°" of "а"
+    // and "В©" of "©" (both in it).
+    const QString names[] = {
+        QStringLiteral("К№1"), QStringLiteral("Сё"),    QStringLiteral("Р°"),     QStringLiteral("В©"),
+        QStringLiteral("Бетон"), QStringLiteral("№"),   QStringLiteral("Ёлка ё"), QStringLiteral("Object 7"),
+    };
+    const auto objects = [](std::span<const QString> rus) {
+        std::vector<quint8> t = emptyTable(TableKind::Object);
+        for (std::size_t i = 0; i < rus.size(); ++i)
+            SetRecordName(TableRow(t, TableKind::Object, i), NameField::Rus, rus[i]);
+        return t;
+    };
+    const QString file = path("names.objvelor");
+    // Each name as the only one of its list, then all of them together.
+    std::vector<std::vector<QString>> lists;
+    for (const QString &name : names)
+        lists.push_back({name});
+    lists.emplace_back(std::begin(names), std::end(names));
+    for (const std::vector<QString> &list : lists) {
+        SCOPED_TRACE(list.front().toStdString());
+        QFile::remove(file);
+        const std::vector<quint8> written = objects(list);
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, written, u"."), QString());
+        const qint64 size = QFileInfo(file).size();
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<quint8> back = emptyTable(TableKind::Object);
+            ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, i), NameField::Rus),
+                          list[i]);
+            // Written again over itself: the same file.
+            ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u"."), QString());
+            EXPECT_EQ(QFileInfo(file).size(), size);
+        }
+    }
+}
+
+TEST_F(TableFiles, AFileIsTakenAsUtf8OnlyWhenThatCannotMislead)
+{
+    const struct {
+        const char *what;
+        QByteArray file; // the bytes before NameRus's value, and the value
+        QString expected;
+    } cases[] = {
+        {"Windows-1251 that is UTF-8 for a letter it lacks", "[Name01]\r\nNameRus=" + platform::toCp1251(u"К№1"),
+         QStringLiteral("К№1")},
+        {"Windows-1251 that is UTF-8 for another letter it lacks", "[Name01]\r\nNameRus=" + platform::toCp1251(u"Сё"),
+         QStringLiteral("Сё")},
+        {"Windows-1251 that is no UTF-8", "[Name01]\r\nNameRus=" + platform::toCp1251(u"Бетон"),
+         QStringLiteral("Бетон")},
+        {"UTF-8 of letters Windows-1251 holds", "[Name01]\r\nNameRus=" + QStringLiteral("Бетон №5").toUtf8(),
+         QStringLiteral("Бетон №5")},
+        // The same bytes as "Сё" above: the byte order mark says UTF-8, and
+        // a letter Windows-1251 lacks cannot be kept in a name.
+        {"UTF-8 after a byte order mark", "\xEF\xBB\xBF[Name01]\r\nNameRus=" + QStringLiteral("Ѹ").toUtf8(),
+         platform::fromCp1251(platform::toCp1251(u"Ѹ"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("in.objvelor");
+        writeAll(file, c.file + "\r\n");
+        std::vector<quint8> table = emptyTable(TableKind::Object);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(table), TableKind::Object, 0), NameField::Rus),
+                  c.expected);
+    }
+}
+
+TEST_F(TableFiles, ToFileWritesTheTargetOfALinkAndKeepsOtherNames)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = path("real/site.objvelor");
+    writeAll(target, "[Name01]\r\nNameRus=old\r\n");
+    ASSERT_EQ(::symlink("real/site.objvelor", QFile::encodeName(path("link.objvelor")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(path("other.objvelor")).constData()), 0);
+
+    std::vector<quint8> table = emptyTable(TableKind::Object);
+    SetRecordName(TableRow(table, TableKind::Object, 0), NameField::Rus, QStringLiteral("К№1"));
+    ASSERT_EQ(WriteTableFile(path("link.objvelor"), TableKind::Object, table, u"."), QString());
+    EXPECT_TRUE(QFileInfo(path("link.objvelor")).isSymLink());
+    EXPECT_EQ(readAll(target), readAll(path("other.objvelor")));
+    for (const char *name : {"link.objvelor", "real/site.objvelor", "other.objvelor"}) {
+        SCOPED_TRACE(name);
+        std::vector<quint8> back = emptyTable(TableKind::Object);
+        ASSERT_EQ(ReadTableFile(path(name), TableKind::Object, back, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 0), NameField::Rus),
+                  QStringLiteral("К№1"));
+    }
+}
+
+TEST_F(TableFiles, AReadOnlyFileIsRefusedWithTheFilesOwnReason)
+{
+    const int saved = platform::LangIndex;
+    const QString file = path("kept.mtvelor");
+    writeAll(file, "[Mt000]\r\nNameRus=old\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    for (const int lang : {0, 1}) {
+        platform::LangIndex = lang;
+        EXPECT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."),
+                  platform::CannotWriteFileText(file, platform::FileErrorText(platform::kWriteProtectedFile, lang)));
+    }
+    platform::LangIndex = saved;
+    EXPECT_EQ(readAll(file), QByteArray("[Mt000]\r\nNameRus=old\r\n"));
+}
+
 TEST_F(TableFiles, TheDialogsStartInTheLastFolderOrTheDocumentsFolder)
 {
     platform::IniFile settings(path("settings.ini"));

@@ -11,6 +11,8 @@
 #include "screenshot/ScreenshotLayout.h"
 #include "screenshot/ScreenshotTexts.h"
 
+#include "platform/FileErrors.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -24,10 +26,14 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace screenshot;
 using velortest::PumpFor;
@@ -309,6 +315,39 @@ TEST(ScreenshotWindow, SwitchesAreWrittenAndComeBack)
     EXPECT_EQ(h.setting("AutoCopy"), "Yes");
     EXPECT_EQ(h.setting("AutoSave"), "Yes");
     EXPECT_EQ(h.setting("FileType"), ".bmp");
+}
+
+TEST(ScreenshotWindow, ASettingsWriteThatFailsIsShownUnderTheApplicationTitleWithItsReason)
+{
+    // The window's own error box (no ShowError given, as the main window
+    // opens it): the title of every other box, and the file and the reason.
+    WindowHarness h;
+    h.set(QStringLiteral("Double"), QStringLiteral("No"));
+    ASSERT_EQ(::chmod(QFile::encodeName(h.ini->FileName()).constData(), 0444), 0);
+    Context c = h.context();
+    c.ShowError = nullptr;
+    c.ApplicationTitle = [] { return QStringLiteral("VELOR-3.9/4.1 - site *"); };
+    TfrmScreenshot *w = ShowScreenshotWindow(nullptr, c);
+    h.opened << w;
+    w->Timer1->stop();
+
+    QStringList boxes;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + QStringLiteral(" | ") + box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+    w->cbDouble->setChecked(true);
+    answer.stop();
+    const QString reason = platform::CannotWriteFileText(
+        h.ini->FileName(), platform::FileErrorText(platform::kWriteProtectedFile));
+    EXPECT_EQ(boxes, QStringList(QStringLiteral("VELOR-3.9/4.1 - site * | ") +
+                                 platform::WithReason(OwnText(WindowText::CannotWriteSettings), reason)));
+    EXPECT_EQ(h.setting(QStringLiteral("Double")), QStringLiteral("No"));
 }
 
 TEST(ScreenshotWindow, SwitchTextsCountAsOnOnlyWithACapitalY)
