@@ -280,12 +280,12 @@ void TForm1::OpenProject(const ArchiveBusy &held, QString name, bool fromDialog)
 void TForm1::ShowNewArchive(const ArchiveBusy &held, std::shared_ptr<archive::ArchiveStore> store,
                             const QString &projectPath, const QString &commentPath, bool changed)
 {
-    // The callers have written an edit still waiting, into the comments of
-    // the archive that goes. The window's state is whole before anything can let events run: the
-    // store (moved into place, never copied), its project, its comment file
-    // and the unsaved mark; then the title, table 1 once and its first
-    // series chosen once, as a click would: table 2, the coefficients, the
-    // charts and the comment of series 0.
+    // The callers have written an edit still waiting into the comments of
+    // the archive that goes. The window's state is whole before anything
+    // can let events run: the store (moved into place, never copied), its
+    // project, its comment file and the unsaved mark; then the title, table
+    // 1 once and its first series chosen once, as a click would: table 2,
+    // the coefficients, the charts and the comment of series 0.
     Project.ShowNewArchive(held, std::move(store), projectPath, commentPath, changed);
 }
 

@@ -91,8 +91,6 @@ public:
     // After a successful Commit(): the written file as the system saw it
     // once it was in place (identity, size, times).
     const struct stat &Written() const { return written_; }
-    // True when the write goes into the target in place.
-    bool InPlace() const { return inPlace_; }
 
 private:
     void fail(int error);

@@ -28,13 +28,12 @@ public:
     // writers replace by renaming a new file over it: when the path names
     // another file once the lock is taken, the lock is taken on that one.
     // Symbolic links are followed; a missing file is made (empty, mode
-    // 0666 less the umask) to be locked, and createdFile() tells so. A
-    // pipe, a device or a folder is never waited on. False with errno set
-    // when it cannot be opened or made (EINVAL: not a file), or EWOULDBLOCK
-    // when another holder kept it for the whole time. A lock already held
+    // 0666 less the umask) to be locked. A pipe, a device or a folder is
+    // never waited on. False with errno set when it cannot be opened or
+    // made (EINVAL: not a file), or EWOULDBLOCK when another holder kept it
+    // for the whole time. A lock already held
     // by this object is released first.
     bool lockFile(const QString &path, int timeoutMs);
-    bool createdFile() const { return m_created; }
     // Removes the file lockFile() made when it is still empty and still at
     // path (nothing was written into it), then unlocks.
     void unlockAndRemoveCreated(const QString &path);

@@ -17,10 +17,11 @@
 //   they were read, and besides them only a 4-byte mark per key line inside
 //   a section and 8 bytes per section header (blank lines, remarks and
 //   every other line cost nothing: they are written back from the kept
-//   bytes). A lookup looks at the names of its section's keys in turn. A file above MaxFileSize (16 MiB) is not read at all: it counts
-//   as unreadable (reads give the defaults, writes throw), so it is never
-//   replaced by a file of defaults. A write that would make the file larger
-//   than that throws.
+//   bytes). A lookup looks at the names of its section's keys in turn. A
+//   file above MaxFileSize (16 MiB) is not read at all: it counts as
+//   unreadable (reads give the defaults, writes throw), so it is never
+//   replaced by a file of defaults. A write that would make the file
+//   larger than that throws.
 // - The parsed file is kept. Every read outside a batch first compares the
 //   file on disk with the copy (device, inode, size, modification time and
 //   change time to the nanosecond): a file that another program changed or
