@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Language.h"
 #include "platform/widgets/ReportRenderer.h"
+#include "platform/widgets/ScreenRoom.h"
 #include "platform/widgets/SkinManager.h"
 
 #include <QApplication>
@@ -288,7 +289,10 @@ ReportPreview::ReportPreview(PreparedReport report, std::vector<ReportExportFilt
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setSizeGripEnabled(true);
-    resize(900, 700);
+    // As large as designed, but never larger than the screen leaves it
+    // (before the window manager, if any, maximises it).
+    const QSize room = ScreenRoom(this);
+    resize(room.isEmpty() ? QSize(900, 700) : QSize(900, 700).boundedTo(room));
 
     askExportFileName = [this](const ReportExportFilter &filter, const QString &caption, const QString &nameFilter) {
         QFileDialog dialog(this, caption);
