@@ -29,14 +29,14 @@ constexpr int ExportButtonX = 70; // right of "Print" in the preview's tool bar
 constexpr int OlderPages = 12;    // an older export to the same name
 
 bool WriteMaximisedSettings(const std::string &home, const std::string &langId, int screenWidth = ScreenWidth,
-                            int screenHeight = ScreenHeight)
+                            int screenHeight = ScreenHeight, const std::string &formMain = std::string())
 {
     return e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT") &&
            e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + langId +
                                                   "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
                                                   std::to_string(screenWidth) + "\r\nHeight=" +
                                                   std::to_string(screenHeight - 60) +
-                                                  "\r\nMaximized=1\r\nTable1Width=400000\r\n");
+                                                  "\r\nMaximized=1\r\nTable1Width=400000\r\n" + formMain);
 }
 
 // 120 series with the names of a real site, some longer than their column.
@@ -210,9 +210,11 @@ TEST_F(ReportE2e, EnglishPreviewAndPicturesOfAMaximisedWindow)
     PreviewAndExport("Eng", "^VELOR-3\\.9/4\\.1 - report120$", "english");
 }
 
-// On a screen 800 pixels wide the preview, as large as the screen, holds
-// its whole tool bar (screenshots preview-800-*; the find box keeps its
-// room, which the widget tests measure).
+// On a screen 800 pixels wide, in the plain look: the main window with its
+// selected row and the coefficient table's caption (screenshots main-800-*),
+// and the preview, no larger than the screen, with its whole tool bar
+// (screenshots preview-800-*; the find box keeps its room, which the widget
+// tests measure).
 TEST_F(ReportE2e, ThePreviewFitsAnEightHundredPixelScreenInBothLanguages)
 {
     xvfb.Stop();
@@ -226,13 +228,14 @@ TEST_F(ReportE2e, ThePreviewFitsAnEightHundredPixelScreenInBothLanguages)
     };
     for (const auto &l : languages) {
         SCOPED_TRACE(l.language);
-        ASSERT_TRUE(WriteMaximisedSettings(home, l.langId, 800, 600));
+        ASSERT_TRUE(WriteMaximisedSettings(home, l.langId, 800, 600, "Skin=Windows\r\n"));
         const std::string project = home + "/report120.velor";
         ASSERT_TRUE(WriteProject(project, *Store120()));
         e2e::Program program;
         ASSERT_TRUE(program.Start(xvfb, home, {project}));
         const std::string main = e2e::WaitForWindow(xvfb, l.title);
         ASSERT_FALSE(main.empty()) << program.Output();
+        Screenshot(std::string("main-800-") + l.language, main);
         const std::string preview = OpenPreview(main);
         ASSERT_FALSE(preview.empty()) << "no report preview " << program.Output();
         e2e::Geometry g;
