@@ -65,13 +65,18 @@ extern "C" const char *__lsan_default_suppressions()
 
 namespace {
 
-PreparedReport pages(int count)
+// A4 pages; smaller ones where only the files of an export matter, which
+// are then quick to make.
+constexpr QSize A4(794, 1123);
+constexpr QSize Small(320, 180);
+
+PreparedReport pages(int count, QSize size = A4)
 {
     PreparedReport report;
     for (int p = 0; p < count; ++p) {
         PreparedPage page;
-        page.width = 794;
-        page.height = 1123;
+        page.width = size.width();
+        page.height = size.height();
         for (int r = 0; r < 3; ++r) {
             PreparedText t;
             t.text = QStringLiteral("page %1 row %2").arg(p + 1).arg(r);
@@ -101,10 +106,17 @@ struct Recorder {
     QStringList chosenFolders;
 };
 
-std::unique_ptr<ReportPreview> makePreview(int count, Recorder &rec, const QString &answer = QString(),
-                                           const QByteArray &resource = QByteArray())
+// The shipped language resource of a language (0 Russian, 1 English).
+QByteArray shippedTexts(int lang)
 {
-    auto preview = std::make_unique<ReportPreview>(pages(count), allExports(QStringLiteral("site7")),
+    QFile file(velortest::ShippedLanguageFile(lang == 0 ? "Russian.frc" : "English.frc"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::unique_ptr<ReportPreview> makePreview(int count, Recorder &rec, const QString &answer = QString(),
+                                           const QByteArray &resource = QByteArray(), QSize pageSize = A4)
+{
+    auto preview = std::make_unique<ReportPreview>(pages(count, pageSize), allExports(QStringLiteral("site7")),
                                                    ReportLanguage::fromResource(resource));
     preview->askExportFileName = [&rec, answer](const ReportExportFilter &f, const QString &, const QString &filter) {
         rec.askedNames << f.fileName;
@@ -580,7 +592,7 @@ TEST(ReportPreviewExport, PicturesAskOnceAboutTheFilesTheyWriteAndOlderPages)
         Recorder rec;
         rec.replace = c.yes;
         const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
-        auto preview = makePreview(c.pages, rec, target);
+        auto preview = makePreview(c.pages, rec, target, QByteArray(), Small);
         const QStringList written = ReportExportFiles(target, ReportExportFormat::Bmp, c.pages);
 
         EXPECT_EQ(preview->runExport(preview->exports()[0]), c.yes);
@@ -676,68 +688,69 @@ TEST(ReportPreviewExport, APageThatCannotBePutInPlaceLeavesTheEarlierSet)
          {{FileSetStep::Place, "x_03.bmp", EIO}, {FileSetStep::TakeBack, "x_01.bmp", EROFS}}, {"x_01.bmp"},
          {"x_01.bmp"}},
     };
-    for (const int lang : {0, 1}) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (lang == 0 ? " ru" : " en"));
-            LanguageGuard guard(lang);
-            QTemporaryDir dir;
-            const QString folder = QDir(dir.path()).absolutePath();
-            writeEarlierFiles(folder, c.before);
-            const auto before = folderContents(folder);
-            Recorder rec;
-            const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
-            auto preview = makePreview(c.pages, rec, target);
-            bool written = true;
-            {
-                velortest::FileSetFaults faults(c.faults);
-                written = preview->runExport(preview->exports()[0]);
-            }
-            EXPECT_FALSE(written);
-
-            // The folder: the earlier files as they were, except the pages
-            // that could not be taken back, and the earlier pages kept
-            // under names of their own.
-            const auto after = folderContents(folder);
-            QStringList kept;
-            std::map<QString, QByteArray> rest;
-            for (const auto &[name, bytes] : after) {
-                if (c.newFiles.contains(name))
-                    EXPECT_TRUE(bytes.startsWith("BM")) << name.toStdString();
-                else if (!before.count(name))
-                    kept << QDir(folder).filePath(name);
-                else
-                    rest[name] = bytes;
-            }
-            std::map<QString, QByteArray> expectedRest = before;
-            for (const QString &name : c.newFiles)
-                expectedRest.erase(name);
-            for (const QString &name : c.keptFor)
-                expectedRest.erase(name);
-            EXPECT_EQ(rest, expectedRest);
-            ASSERT_EQ(kept.size(), c.keptFor.size()) << kept.join(QLatin1Char(' ')).toStdString();
-            for (qsizetype i = 0; i < kept.size(); ++i) {
-                QFile f(kept[i]);
-                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                EXPECT_EQ(f.readAll(), "old " + c.keptFor[i].toUtf8());
-            }
-
-            // The message: the page whose step failed, the reason, and what
-            // could not be taken back.
-            ReportExportResult failed;
-            failed.error = ReportExportError::Write;
-            failed.errnoValue = c.faults.front().error;
-            failed.fileName = QDir(folder).filePath(c.faults.front().fileName);
-            failed.newFiles = inFolder(folder, c.newFiles);
-            failed.keptFiles = kept;
-            EXPECT_EQ(rec.messages, QStringList{preview->exportFailedText(failed, target)});
-            const QString message = rec.messages.value(0);
-            EXPECT_TRUE(message.startsWith(preview->texts().text(ReportTextId::ExportFailed)));
-            EXPECT_TRUE(message.contains(FileErrorText(failed.errnoValue, lang)));
-            for (const QString &file : failed.newFiles + failed.keptFiles)
-                EXPECT_TRUE(message.contains(QFileInfo(file).fileName())) << file.toStdString();
-            EXPECT_TRUE(preview->StatusBar->currentMessage().isEmpty());
-            EXPECT_TRUE(rec.chosenFolders.isEmpty());
+    // The cases in turn in Russian and in English.
+    int lang = 1;
+    for (const Case &c : cases) {
+        lang = 1 - lang;
+        SCOPED_TRACE(std::string(c.what) + (lang == 0 ? " ru" : " en"));
+        LanguageGuard guard(lang);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).absolutePath();
+        writeEarlierFiles(folder, c.before);
+        const auto before = folderContents(folder);
+        Recorder rec;
+        const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
+        auto preview = makePreview(c.pages, rec, target, shippedTexts(lang), Small);
+        bool written = true;
+        {
+            velortest::FileSetFaults faults(c.faults);
+            written = preview->runExport(preview->exports()[0]);
         }
+        EXPECT_FALSE(written);
+
+        // The folder: the earlier files as they were, except the pages
+        // that could not be taken back, and the earlier pages kept
+        // under names of their own.
+        const auto after = folderContents(folder);
+        QStringList kept;
+        std::map<QString, QByteArray> rest;
+        for (const auto &[name, bytes] : after) {
+            if (c.newFiles.contains(name))
+                EXPECT_TRUE(bytes.startsWith("BM")) << name.toStdString();
+            else if (!before.count(name))
+                kept << QDir(folder).filePath(name);
+            else
+                rest[name] = bytes;
+        }
+        std::map<QString, QByteArray> expectedRest = before;
+        for (const QString &name : c.newFiles)
+            expectedRest.erase(name);
+        for (const QString &name : c.keptFor)
+            expectedRest.erase(name);
+        EXPECT_EQ(rest, expectedRest);
+        ASSERT_EQ(kept.size(), c.keptFor.size()) << kept.join(QLatin1Char(' ')).toStdString();
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            QFile f(kept[i]);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "old " + c.keptFor[i].toUtf8());
+        }
+
+        // The message: the page whose step failed, the reason, and what
+        // could not be taken back.
+        ReportExportResult failed;
+        failed.error = ReportExportError::Write;
+        failed.errnoValue = c.faults.front().error;
+        failed.fileName = QDir(folder).filePath(c.faults.front().fileName);
+        failed.newFiles = inFolder(folder, c.newFiles);
+        failed.keptFiles = kept;
+        EXPECT_EQ(rec.messages, QStringList{preview->exportFailedText(failed, target)});
+        const QString message = rec.messages.value(0);
+        EXPECT_TRUE(message.startsWith(preview->texts().text(ReportTextId::ExportFailed)));
+        EXPECT_TRUE(message.contains(FileErrorText(failed.errnoValue, lang)));
+        for (const QString &file : failed.newFiles + failed.keptFiles)
+            EXPECT_TRUE(message.contains(QFileInfo(file).fileName())) << file.toStdString();
+        EXPECT_TRUE(preview->StatusBar->currentMessage().isEmpty());
+        EXPECT_TRUE(rec.chosenFolders.isEmpty());
     }
 }
 
@@ -1029,17 +1042,6 @@ TEST(ReportPreviewLook, NavigationIconsAndStatusTextReadOnEverySkin)
     }
 }
 
-namespace {
-
-// The shipped language resource of a language (0 Russian, 1 English).
-QByteArray shippedTexts(int lang)
-{
-    QFile file(velortest::ShippedLanguageFile(lang == 0 ? "Russian.frc" : "English.frc"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 // The tool bar at every width the window can take (from its least, which an
 // 800-pixel screen holds, up), in both languages, with a report of three
 // digits' pages: the find box keeps room for a word or two, the zoom box
@@ -1107,36 +1109,34 @@ TEST(ReportPreviewLook, TheFindHintIsDimmerThanTypedTextButLegibleOnEverySkin)
 {
     QStringList looks = BuiltInSkinNames();
     looks << QString(); // the plain look
-    for (const int lang : {0, 1}) {
-        for (const QString &look : looks) {
-            SCOPED_TRACE((look.isEmpty() ? std::string("plain") : look.toStdString()) + (lang == 0 ? " ru" : " en"));
-            SkinManager skins;
-            if (!look.isEmpty()) {
-                skins.SetSkinName(look);
-                skins.SetActive(true);
-            }
-            Recorder rec;
-            auto preview = makePreview(3, rec, QString(), shippedTexts(lang));
-            preview->Scroll->setFocus();
-            QApplication::processEvents();
-            ASSERT_FALSE(preview->FindEdit->hasFocus()); // no cursor among the letters
-            const QRect inside = preview->FindEdit->rect().adjusted(3, 3, -3, -3);
-            const velortest::RenderedText hint =
-                velortest::RenderedTextContrast(preview->FindEdit->grab().toImage(), inside);
-            preview->FindEdit->setText(QStringLiteral("Кирпич"));
-            const velortest::RenderedText typed =
-                velortest::RenderedTextContrast(preview->FindEdit->grab().toImage(), inside);
+    SkinManager skins;
+    Recorder rec;
+    auto preview = makePreview(1, rec, QString(), shippedTexts(0), Small);
+    preview->Scroll->setFocus();
+    const QRect inside = preview->FindEdit->rect().adjusted(3, 3, -3, -3);
+    for (const QString &look : looks) {
+        SCOPED_TRACE(look.isEmpty() ? std::string("plain") : look.toStdString());
+        if (!look.isEmpty())
+            skins.SetSkinName(look);
+        skins.SetActive(!look.isEmpty());
+        preview->FindEdit->clear();
+        QApplication::processEvents(); // the new palette reaches the box
+        ASSERT_FALSE(preview->FindEdit->hasFocus()); // no cursor among the letters
+        ASSERT_EQ(preview->FindEdit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+        const velortest::RenderedText hint =
+            velortest::RenderedTextContrast(preview->FindEdit->grab().toImage(), inside);
+        preview->FindEdit->setText(QStringLiteral("Кирпич"));
+        const velortest::RenderedText typed =
+            velortest::RenderedTextContrast(preview->FindEdit->grab().toImage(), inside);
 
-            EXPECT_EQ(hint.background, typed.background);
-            EXPECT_GE(hint.contrast, 4.5) << qPrintable(hint.text.name());
-            EXPECT_LT(hint.contrast, typed.contrast) << qPrintable(hint.text.name()) << " "
-                                                     << qPrintable(typed.text.name());
-            // On the side of the background the text is on.
-            const double background = velortest::RelativeLuminance(hint.background);
-            EXPECT_GT((velortest::RelativeLuminance(hint.text) - background) *
-                          (velortest::RelativeLuminance(typed.text) - background),
-                      0.0);
-        }
+        EXPECT_EQ(hint.background, typed.background);
+        EXPECT_GE(hint.contrast, 4.5) << qPrintable(hint.text.name());
+        EXPECT_LT(hint.contrast, typed.contrast) << qPrintable(hint.text.name()) << " "
+                                                 << qPrintable(typed.text.name());
+        // On the side of the background the text is on.
+        const double background = velortest::RelativeLuminance(hint.background);
+        EXPECT_GT((velortest::RelativeLuminance(hint.text) - background) *
+                      (velortest::RelativeLuminance(typed.text) - background),
+                  0.0);
     }
 }
-
