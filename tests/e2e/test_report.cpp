@@ -6,7 +6,8 @@
 // page, each a whole page (copied as shots/...-page1-*.bmp to be looked
 // at), after one question of our own (screenshots replace-question-*) that
 // removes the pages of an older, longer export, and the export folder
-// remembered in the settings.
+// remembered in the settings. On an 800-pixel screen, the preview no wider
+// than the screen.
 
 #include "e2e_window.h"
 
