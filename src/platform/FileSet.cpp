@@ -174,6 +174,8 @@ void syncFolders(const std::vector<Entry> &entries)
 {
     std::set<QByteArray> folders;
     for (const Entry &e : entries) {
+        if (e.resolved.isEmpty())
+            continue; // never resolved, so never touched
         const qsizetype slash = e.resolved.lastIndexOf('/');
         folders.insert(slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : e.resolved.left(slash)));
     }
