@@ -105,6 +105,9 @@ void SetupTable2View(platform::StringGridView &view)
 void SetupCoefView(platform::StringGridView &view)
 {
     SetupCoef(view.model());
+    // Table 2's face and size, in its 140-pixel title column too: the
+    // caption is whole in both languages.
+    setFont(view, Table2FontPixels);
     view.setScrollBars(platform::StringGridView::ScrollBars::None);
     view.setWheelScrolls(false);
     view.setColSizing(false);

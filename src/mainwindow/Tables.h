@@ -72,9 +72,10 @@ inline constexpr int Table2FontPixels = 11;
 void SetupTable1(platform::StringGridModel &grid);
 void SetupTable2(platform::StringGridModel &grid);
 void SetupCoef(platform::StringGridModel &grid);
-// The same plus the view: fonts, scroll bars (table 1 vertical only, the
-// others none), the wheel (swallowed by table 2 and the coefficient table)
-// and column sizing (tables 1 and 2).
+// The same plus the view: fonts (the coefficient table in table 2's),
+// scroll bars (table 1 vertical only, the others none), the wheel
+// (swallowed by table 2 and the coefficient table) and column sizing
+// (tables 1 and 2).
 void SetupTable1View(platform::StringGridView &view);
 void SetupTable2View(platform::StringGridView &view);
 void SetupCoefView(platform::StringGridView &view);

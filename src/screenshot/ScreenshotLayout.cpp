@@ -199,4 +199,15 @@ QString ShortenFileName(const QString &name, int keep, int maxWidth,
     return text;
 }
 
+FileNameLabel PlaceFileName(const QString &name, bool doubleSize, int clientWidth, int top, int height,
+                            const std::function<int(const QString &)> &textWidth)
+{
+    const int room = std::max(0, clientWidth - 2 * kImageLeft);
+    FileNameLabel label;
+    label.Text = ShortenFileName(name, doubleSize ? 20 : 10, room, textWidth);
+    const int width = std::min(textWidth(label.Text), room);
+    label.Place = QRect(clientWidth / 2 - width / 2, top, width, height);
+    return label;
+}
+
 } // namespace screenshot

@@ -83,4 +83,16 @@ FormLayout ComputeFormLayout(bool doubleSize, const ControlSizes &sizes = {}, QS
 QString ShortenFileName(const QString &name, int keep, int maxWidth,
                         const std::function<int(const QString &)> &textWidth);
 
+// The file-name label: the name as ShortenFileName shows it in the room
+// the window leaves (its width less the picture's margin on each side, so
+// that the label stays clear of a skin's extended border, which is drawn
+// over the window's outermost pixels), keeping the first 9 characters in
+// single size and 19 in double size; centred at `top`, `height` high.
+struct FileNameLabel {
+    QString Text;
+    QRect Place;
+};
+FileNameLabel PlaceFileName(const QString &name, bool doubleSize, int clientWidth, int top, int height,
+                            const std::function<int(const QString &)> &textWidth);
+
 } // namespace screenshot

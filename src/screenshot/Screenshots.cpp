@@ -130,6 +130,19 @@ QString DefaultExecuteSaveDialog(QWidget *window, const SaveDialogSetup &setup)
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+// The label shows the name, shortened and centred for the window's width,
+// with the full name as its hint.
+void ShowFileName(QLabel *label, const QString &name, bool doubleSize, int clientWidth, int top)
+{
+    const QFontMetrics metrics(label->font());
+    const FileNameLabel shown =
+        PlaceFileName(name, doubleSize, clientWidth, top, metrics.height(),
+                      [&metrics](const QString &s) { return metrics.horizontalAdvance(s); });
+    label->setToolTip(name);
+    label->setText(shown.Text);
+    label->setGeometry(shown.Place);
+}
+
 } // namespace
 
 // Held by every handler that may run the window thread's events (waits,
@@ -426,22 +439,13 @@ void TfrmScreenshot::SetFormSize()
     BtnClose->setGeometry(l.Close);
     setFixedSize(l.Client);
 
-    // The label keeps its text; only its place follows the width.
-    const QFontMetrics metrics(lblFileName->font());
-    const int labelWidth = metrics.horizontalAdvance(lblFileName->text());
-    lblFileName->setGeometry(l.Client.width() / 2 - labelWidth / 2, l.FileNameTop, labelWidth, metrics.height());
+    // The label keeps its name (its hint), shortened anew for the width.
+    ShowFileName(lblFileName, lblFileName->toolTip(), doubleSize, l.Client.width(), l.FileNameTop);
 }
 
 void TfrmScreenshot::FillFileName(const QString &name)
 {
-    const int keep = IsDouble() ? 20 : 10;
-    const QFontMetrics metrics(lblFileName->font());
-    const QString shown = ShortenFileName(name, keep, width() - 6,
-                                          [&metrics](const QString &s) { return metrics.horizontalAdvance(s); });
-    lblFileName->setToolTip(name);
-    lblFileName->setText(shown);
-    const int labelWidth = metrics.horizontalAdvance(shown);
-    lblFileName->setGeometry(width() / 2 - labelWidth / 2, lblFileName->y(), labelWidth, metrics.height());
+    ShowFileName(lblFileName, name, IsDouble(), width(), lblFileName->y());
 }
 
 // ---- Capture ----------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // page, each a whole page (copied as shots/...-page1-*.bmp to be looked
 // at), after one question of our own (screenshots replace-question-*) that
 // removes the pages of an older, longer export, and the export folder
-// remembered in the settings.
+// remembered in the settings. On an 800-pixel screen, the preview no wider
+// than the screen.
 
 #include "e2e_window.h"
 
@@ -28,14 +29,15 @@ constexpr int ScreenHeight = 1080;
 constexpr int ExportButtonX = 70; // right of "Print" in the preview's tool bar
 constexpr int OlderPages = 12;    // an older export to the same name
 
-bool WriteMaximisedSettings(const std::string &home, const std::string &langId)
+bool WriteMaximisedSettings(const std::string &home, const std::string &langId, int screenWidth = ScreenWidth,
+                            int screenHeight = ScreenHeight, const std::string &formMain = std::string())
 {
     return e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT") &&
            e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + langId +
                                                   "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
-                                                  std::to_string(ScreenWidth) + "\r\nHeight=" +
-                                                  std::to_string(ScreenHeight - 60) +
-                                                  "\r\nMaximized=1\r\nTable1Width=400000\r\n");
+                                                  std::to_string(screenWidth) + "\r\nHeight=" +
+                                                  std::to_string(screenHeight - 60) +
+                                                  "\r\nMaximized=1\r\nTable1Width=400000\r\n" + formMain);
 }
 
 // 120 series with the names of a real site, some longer than their column.
@@ -92,6 +94,32 @@ protected:
         ASSERT_TRUE(xvfb.Start(&error, ScreenWidth, ScreenHeight)) << error;
     }
 
+    // File > Print Report (Open, Save, Save as, Print): one row selected,
+    // so no question; the preview's window once it is open (empty when it
+    // does not open).
+    std::string OpenPreview(const std::string &main)
+    {
+        std::vector<std::string> before = e2e::ProgramWindows(xvfb);
+        if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || !WaitForMoreWindows(xvfb, before.size()))
+            return {};
+        Pause(150);
+        if (!e2e::Key(xvfb, {"Down", "Down", "Down", "Down", "Return"}))
+            return {};
+        std::string preview;
+        for (int tries = 0; tries < 3 && preview.empty(); ++tries) {
+            preview = e2e::WaitForNewWindow(xvfb, before);
+            // The menu itself may be the first new window: wait until it has gone.
+            if (!preview.empty()) {
+                e2e::Geometry pg;
+                if (e2e::WindowGeometry(xvfb, preview, &pg) && pg.height < 300) {
+                    before.push_back(preview);
+                    preview.clear();
+                }
+            }
+        }
+        return preview;
+    }
+
     void PreviewAndExport(const std::string &langId, const std::string &title, const std::string &language)
     {
         ASSERT_TRUE(WriteMaximisedSettings(home, langId));
@@ -108,27 +136,10 @@ protected:
         ASSERT_TRUE(e2e::WindowGeometry(xvfb, main, &g));
         EXPECT_GE(g.width, ScreenWidth - 20);
 
-        // File > Print Report (Open, Save, Save as, Print): one row
-        // selected, so no question; the preview opens.
-        std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-        ASSERT_TRUE(e2e::Click(xvfb, main, FileMenuX, FileMenuY));
-        ASSERT_TRUE(WaitForMoreWindows(xvfb, before.size()));
-        Pause(150);
-        ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Down", "Down", "Return"}));
-        std::string preview;
-        for (int tries = 0; tries < 3 && preview.empty(); ++tries) {
-            preview = e2e::WaitForNewWindow(xvfb, before);
-            // The menu itself may be the first new window: wait until it has gone.
-            if (!preview.empty()) {
-                e2e::Geometry pg;
-                if (e2e::WindowGeometry(xvfb, preview, &pg) && pg.height < 300) {
-                    before.push_back(preview);
-                    preview.clear();
-                }
-            }
-        }
+        const std::string preview = OpenPreview(main);
         ASSERT_FALSE(preview.empty()) << "no report preview " << program.Output();
         Screenshot("preview-" + language, preview); // once it is drawn
+        std::vector<std::string> before;
 
         // Export > BMP: Qt's save dialog, beside the project, with its name.
         ASSERT_TRUE(e2e::WriteFile(folder + "/report120.bmp", "mine"));
@@ -198,4 +209,44 @@ TEST_F(ReportE2e, RussianPreviewAndPicturesOfAMaximisedWindow)
 TEST_F(ReportE2e, EnglishPreviewAndPicturesOfAMaximisedWindow)
 {
     PreviewAndExport("Eng", "^VELOR-3\\.9/4\\.1 - report120$", "english");
+}
+
+// On a screen 800 pixels wide, in the plain look: the main window with its
+// selected row and the coefficient table's caption (screenshots main-800-*),
+// and the preview, no larger than the screen, with its whole tool bar
+// (screenshots preview-800-*; the find box keeps its room, which the widget
+// tests measure).
+TEST_F(ReportE2e, ThePreviewFitsAnEightHundredPixelScreenInBothLanguages)
+{
+    xvfb.Stop();
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(&error, 800, 600)) << error;
+    const struct {
+        const char *langId, *title, *language;
+    } languages[] = {
+        {"Rus", "^ВЕЛОР-3\\.9/4\\.1 - report120$", "russian"},
+        {"Eng", "^VELOR-3\\.9/4\\.1 - report120$", "english"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        ASSERT_TRUE(WriteMaximisedSettings(home, l.langId, 800, 600, "Skin=Windows\r\n"));
+        const std::string project = home + "/report120.velor";
+        ASSERT_TRUE(WriteProject(project, *Store120()));
+        e2e::Program program;
+        ASSERT_TRUE(program.Start(xvfb, home, {project}));
+        const std::string main = e2e::WaitForWindow(xvfb, l.title);
+        ASSERT_FALSE(main.empty()) << program.Output();
+        Screenshot(std::string("main-800-") + l.language, main);
+        const std::string preview = OpenPreview(main);
+        ASSERT_FALSE(preview.empty()) << "no report preview " << program.Output();
+        e2e::Geometry g;
+        ASSERT_TRUE(e2e::WindowGeometry(xvfb, preview, &g));
+        EXPECT_GE(g.x, 0);
+        EXPECT_LE(g.x + g.width, 800);
+        Screenshot(std::string("preview-800-") + l.language, preview);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Escape"}));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, preview));
+        ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
+        EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+    }
 }

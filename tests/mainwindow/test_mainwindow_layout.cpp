@@ -10,6 +10,7 @@
 #include "common/TempHome.h"
 
 #include "mainwindow/Formmain.h"
+#include "mainwindow/Messages.h"
 #include "support_window.h"
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
@@ -54,9 +55,9 @@ protected:
     void SetUp() override { platform::LangIndex = 1; }
     void TearDown() override { form.reset(); }
 
-    void Start(const QByteArray &formMain = QByteArray())
+    void Start(const QByteArray &formMain = QByteArray(), const QByteArray &langId = "Eng")
     {
-        home.WriteSettings("[Config]\r\nLangId=Eng\r\n[FormMain]\r\n" + formMain);
+        home.WriteSettings("[Config]\r\nLangId=" + langId + "\r\n[FormMain]\r\n" + formMain);
         form = std::make_unique<TForm1>();
         form->FormCreate();
         form->CreateStatusHistoryWindow();
@@ -146,6 +147,31 @@ TEST_F(WiredWindow, EveryResizeLaysTheClientAreaOut)
         EXPECT_EQ(form->StringGrid1->width(), t1);
         EXPECT_FLOAT_EQ(form->Table1WidthRatio, float(t1) / float(cw));
         ExpectLayoutOf(*form);
+    }
+}
+
+// The coefficient table's caption is whole in both languages at every
+// window size: its text no wider than the room its cell gives it.
+TEST_F(WiredWindow, TheCoefficientCaptionIsWholeInBothLanguages)
+{
+    for (const char *langId : {"Rus", "Eng"}) {
+        SCOPED_TRACE(langId);
+        Start("Width=600\r\nHeight=450\r\nTable1Width=500000\r\n", langId);
+        ShowLaidOut();
+        const platform::StringGridModel &coef = form->StringGridCoef->model();
+        EXPECT_EQ(coef.cell(0, 0), UiText(53));
+        for (int cw : {600, 800, 1024, 1366, 1920}) {
+            ResizeClient(cw);
+            SCOPED_TRACE(cw);
+            const QFontMetrics metrics(form->StringGridCoef->font());
+            EXPECT_LE(platform::StringGridView::TextIndent + metrics.horizontalAdvance(coef.cell(0, 0)),
+                      coef.colWidth(0));
+            // Nothing is cut by the grid's own width either.
+            EXPECT_GE(form->StringGridCoef->viewport()->width(), coef.colWidth(0));
+            // A row still holds the font.
+            EXPECT_LE(metrics.height(), coef.rowHeight());
+        }
+        form.reset();
     }
 }
 

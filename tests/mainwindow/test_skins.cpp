@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ContrastRatio.h"
 #include "common/QtTestApplication.h"
 
 #include "mainwindow/Images.h"
@@ -165,6 +166,13 @@ TEST_F(SkinMenuFixture, ChoosingASkinRepaintsAnOpenWindow)
         platform::SkinManager manager;
         skins::RestoreSkin(manager, QStringLiteral("Windows"), true, menu);
         EXPECT_EQ(window.palette().color(QPalette::Window), plain);
+        // The plain look from the start selects readably (its pixels are
+        // measured with the skins'), once the window has taken the new
+        // palette from its posted change.
+        QApplication::processEvents();
+        EXPECT_GE(velortest::ContrastRatio(window.palette().color(QPalette::Highlight),
+                                           window.palette().color(QPalette::HighlightedText)),
+                  4.5);
         skins::SkinItemClick(manager, QStringLiteral("Snow Leopard"), menu.skinItems[6], status);
         EXPECT_EQ(window.palette().color(QPalette::Window),
                   platform::FindSkin(QStringLiteral("Snow Leopard (internal)"))->window);

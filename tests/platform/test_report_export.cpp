@@ -180,6 +180,13 @@ TEST_F(ReportExportTest, OlderPagesAreTheRunsAnExportCouldHaveWritten)
             out << QStringLiteral("%1_%2.bmp").arg(QLatin1String(stem)).arg(i, digits, 10, QLatin1Char('0'));
         return out;
     };
+    // Page 1 numbered with each width from `from` to `to` digits.
+    auto firstPages = [&names](int from, int to) {
+        QStringList out;
+        for (int digits = from; digits <= to; ++digits)
+            out << names("r", 1, 1, digits);
+        return out;
+    };
     struct Case {
         const char *what;
         QStringList files; // there before
@@ -199,6 +206,16 @@ TEST_F(ReportExportTest, OlderPagesAreTheRunsAnExportCouldHaveWritten)
         {"a folder is no page", names("r", 1, 3, 2), names("r", 4, 4, 2), ReportExportFormat::Bmp, 3, {}},
         {"another extension", names("r", 1, 7, 2), {}, ReportExportFormat::Gif, 3, {}},
         {"a document", names("r", 1, 7, 2), {}, ReportExportFormat::Pdf, 3, {}},
+        // Digit runs as long as a name may hold: no export's, and no
+        // number made of them overflows.
+        {"nine digits, a lone first page", names("r", 1, 1, 9), {}, ReportExportFormat::Bmp, 3, {}},
+        {"nine digits beside an older export", names("r", 1, 4, 2) + names("r", 1, 3, 9), {},
+         ReportExportFormat::Bmp, 3, names("r", 4, 4, 2)},
+        {"ten digits", names("r", 1, 3, 10), {}, ReportExportFormat::Bmp, 3, {}},
+        {"eleven digits", names("r", 1, 3, 11), {}, ReportExportFormat::Bmp, 1, {}},
+        {"thirty digits", names("r", 1, 2, 30), {}, ReportExportFormat::Bmp, 2, {}},
+        {"a first page of every width up to thirty digits", firstPages(3, 30), {}, ReportExportFormat::Bmp, 3,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

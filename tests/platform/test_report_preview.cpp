@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/ContrastRatio.h"
+#include "common/FileSetFaults.h"
 #include "common/PdfText.h"
 #include "common/QtTestApplication.h"
+#include "common/ShippedLanguage.h"
 
 #include "platform/widgets/ReportPreview.h"
 #include "platform/widgets/ReportRenderer.h"
@@ -25,6 +27,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QAbstractItemView>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -61,13 +65,18 @@ extern "C" const char *__lsan_default_suppressions()
 
 namespace {
 
-PreparedReport pages(int count)
+// A4 pages; smaller ones where only the files of an export matter, which
+// are then quick to make.
+constexpr QSize A4(794, 1123);
+constexpr QSize Small(320, 180);
+
+PreparedReport pages(int count, QSize size = A4)
 {
     PreparedReport report;
     for (int p = 0; p < count; ++p) {
         PreparedPage page;
-        page.width = 794;
-        page.height = 1123;
+        page.width = size.width();
+        page.height = size.height();
         for (int r = 0; r < 3; ++r) {
             PreparedText t;
             t.text = QStringLiteral("page %1 row %2").arg(p + 1).arg(r);
@@ -97,10 +106,17 @@ struct Recorder {
     QStringList chosenFolders;
 };
 
-std::unique_ptr<ReportPreview> makePreview(int count, Recorder &rec, const QString &answer = QString(),
-                                           const QByteArray &resource = QByteArray())
+// The shipped language resource of a language (0 Russian, 1 English).
+QByteArray shippedTexts(int lang)
 {
-    auto preview = std::make_unique<ReportPreview>(pages(count), allExports(QStringLiteral("site7")),
+    QFile file(velortest::ShippedLanguageFile(lang == 0 ? "Russian.frc" : "English.frc"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::unique_ptr<ReportPreview> makePreview(int count, Recorder &rec, const QString &answer = QString(),
+                                           const QByteArray &resource = QByteArray(), QSize pageSize = A4)
+{
+    auto preview = std::make_unique<ReportPreview>(pages(count, pageSize), allExports(QStringLiteral("site7")),
                                                    ReportLanguage::fromResource(resource));
     preview->askExportFileName = [&rec, answer](const ReportExportFilter &f, const QString &, const QString &filter) {
         rec.askedNames << f.fileName;
@@ -495,6 +511,16 @@ std::map<QString, QByteArray> folderContents(const QString &folder)
     return out;
 }
 
+// Files of the folder there before, each holding "old " and its name.
+void writeEarlierFiles(const QString &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old " + name.toUtf8());
+    }
+}
+
 QStringList inFolder(const QString &folder, const QStringList &names)
 {
     QStringList out;
@@ -508,6 +534,15 @@ QStringList numbered(const char *stem, int from, int to, int digits = 2)
     QStringList out;
     for (int i = from; i <= to; ++i)
         out << QStringLiteral("%1_%2.bmp").arg(QLatin1String(stem)).arg(i, digits, 10, QLatin1Char('0'));
+    return out;
+}
+
+// "x_" + page 1 numbered with each width from `from` to `to` digits.
+QStringList firstPages(int from, int to)
+{
+    QStringList out;
+    for (int digits = from; digits <= to; ++digits)
+        out << numbered("x", 1, 1, digits);
     return out;
 }
 
@@ -545,21 +580,19 @@ TEST(ReportPreviewExport, PicturesAskOnceAboutTheFilesTheyWriteAndOlderPages)
         {"a lone numbered file is no export", 1, {"x_01.bmp"}, true, {}, {}, {"x.bmp", "x_01.bmp"}},
         {"other names stay", 3, {"x_1.bmp", "x_04.png", "y_04.bmp", "x_004.bmp"}, true, {}, {},
          QStringList{"x_004.bmp", "x_04.png", "x_1.bmp", "y_04.bmp"} + numbered("x", 1, 3)},
+        {"a first page of every width up to thirty digits", 3, firstPages(3, 30), true, {}, {},
+         firstPages(3, 30) + numbered("x", 1, 3)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString folder = QDir(dir.path()).absolutePath();
-        for (const QString &name : c.before) {
-            QFile f(QDir(folder).filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("old " + name.toUtf8());
-        }
+        writeEarlierFiles(folder, c.before);
         const auto before = folderContents(folder);
         Recorder rec;
         rec.replace = c.yes;
         const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
-        auto preview = makePreview(c.pages, rec, target);
+        auto preview = makePreview(c.pages, rec, target, QByteArray(), Small);
         const QStringList written = ReportExportFiles(target, ReportExportFormat::Bmp, c.pages);
 
         EXPECT_EQ(preview->runExport(preview->exports()[0]), c.yes);
@@ -622,6 +655,103 @@ TEST(ReportPreviewExport, AnExportStartedDuringTheQuestion)
     EXPECT_EQ(preview->StatusBar->currentMessage(),
               ReportPreview::writtenText(written, inFolder(folder, numbered("x", 4, 7))));
     EXPECT_TRUE(rec.messages.isEmpty());
+}
+
+// A picture export that fails half-way through putting its pages in place
+// (a step failed by the seam, as a full or failing disk would fail it; no
+// permission stops root) leaves exactly the earlier set, byte for byte, and
+// nothing of its own; its message names the page and the reason. Only when
+// taking back fails as well do new pages stay, and then the message names
+// exactly those files and where the earlier pages are kept.
+TEST(ReportPreviewExport, APageThatCannotBePutInPlaceLeavesTheEarlierSet)
+{
+    using F = velortest::FileSetFaults::Fault;
+    struct Case {
+        const char *what;
+        QStringList before; // each holding "old <name>"
+        int pages;
+        std::vector<F> faults;
+        QStringList newFiles; // left holding new pages
+        QStringList keptFor;  // pages whose earlier file is kept under another name
+    } cases[] = {
+        {"the third of four pages", QStringList{"x.bmp"} + numbered("x", 1, 3), 4,
+         {{FileSetStep::Place, "x_03.bmp", EIO}}, {}, {}},
+        {"the first page", numbered("x", 1, 3), 3, {{FileSetStep::Place, "x_01.bmp", ENOSPC}}, {}, {}},
+        {"the last page, a new one", numbered("x", 1, 2), 3, {{FileSetStep::Place, "x_03.bmp", EDQUOT}}, {}, {}},
+        {"an earlier page not moved aside", numbered("x", 1, 3), 3, {{FileSetStep::KeepAside, "x_02.bmp", EIO}},
+         {}, {}},
+        {"older pages beside the set stay too", numbered("x", 1, 7), 3, {{FileSetStep::Place, "x_02.bmp", EIO}},
+         {}, {}},
+        {"a new page that cannot be removed again", {"x_01.bmp", "x_03.bmp"}, 3,
+         {{FileSetStep::Place, "x_03.bmp", EIO}, {FileSetStep::Remove, "x_02.bmp", EROFS}}, {"x_02.bmp"}, {}},
+        {"an earlier page that cannot be put back", numbered("x", 1, 3), 3,
+         {{FileSetStep::Place, "x_03.bmp", EIO}, {FileSetStep::TakeBack, "x_01.bmp", EROFS}}, {"x_01.bmp"},
+         {"x_01.bmp"}},
+    };
+    // The cases in turn in Russian and in English.
+    int lang = 1;
+    for (const Case &c : cases) {
+        lang = 1 - lang;
+        SCOPED_TRACE(std::string(c.what) + (lang == 0 ? " ru" : " en"));
+        LanguageGuard guard(lang);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).absolutePath();
+        writeEarlierFiles(folder, c.before);
+        const auto before = folderContents(folder);
+        Recorder rec;
+        const QString target = QDir(folder).filePath(QStringLiteral("x.bmp"));
+        auto preview = makePreview(c.pages, rec, target, shippedTexts(lang), Small);
+        bool written = true;
+        {
+            velortest::FileSetFaults faults(c.faults);
+            written = preview->runExport(preview->exports()[0]);
+        }
+        EXPECT_FALSE(written);
+
+        // The folder: the earlier files as they were, except the pages
+        // that could not be taken back, and the earlier pages kept
+        // under names of their own.
+        const auto after = folderContents(folder);
+        QStringList kept;
+        std::map<QString, QByteArray> rest;
+        for (const auto &[name, bytes] : after) {
+            if (c.newFiles.contains(name))
+                EXPECT_TRUE(bytes.startsWith("BM")) << name.toStdString();
+            else if (!before.count(name))
+                kept << QDir(folder).filePath(name);
+            else
+                rest[name] = bytes;
+        }
+        std::map<QString, QByteArray> expectedRest = before;
+        for (const QString &name : c.newFiles)
+            expectedRest.erase(name);
+        for (const QString &name : c.keptFor)
+            expectedRest.erase(name);
+        EXPECT_EQ(rest, expectedRest);
+        ASSERT_EQ(kept.size(), c.keptFor.size()) << kept.join(QLatin1Char(' ')).toStdString();
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            QFile f(kept[i]);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "old " + c.keptFor[i].toUtf8());
+        }
+
+        // The message: the page whose step failed, the reason, and what
+        // could not be taken back.
+        ReportExportResult failed;
+        failed.error = ReportExportError::Write;
+        failed.errnoValue = c.faults.front().error;
+        failed.fileName = QDir(folder).filePath(c.faults.front().fileName);
+        failed.newFiles = inFolder(folder, c.newFiles);
+        failed.keptFiles = kept;
+        EXPECT_EQ(rec.messages, QStringList{preview->exportFailedText(failed, target)});
+        const QString message = rec.messages.value(0);
+        EXPECT_TRUE(message.startsWith(preview->texts().text(ReportTextId::ExportFailed)));
+        EXPECT_TRUE(message.contains(FileErrorText(failed.errnoValue, lang)));
+        for (const QString &file : failed.newFiles + failed.keptFiles)
+            EXPECT_TRUE(message.contains(QFileInfo(file).fileName())) << file.toStdString();
+        EXPECT_TRUE(preview->StatusBar->currentMessage().isEmpty());
+        EXPECT_TRUE(rec.chosenFolders.isEmpty());
+    }
 }
 
 // The question and the status text name the files short, in the interface
@@ -909,5 +1039,104 @@ TEST(ReportPreviewLook, NavigationIconsAndStatusTextReadOnEverySkin)
                     .save(QDir(dir).filePath(QStringLiteral("preview-bar-%1.png")
                                                  .arg(look.isEmpty() ? QStringLiteral("plain") : look.section(' ', 0, 0))));
         }
+    }
+}
+
+// The tool bar at every width the window can take (from its least, which an
+// 800-pixel screen holds, up), in both languages, with a report of three
+// digits' pages: the find box keeps room for a word or two, the zoom box
+// shows every percentage whole and opens its list wide enough for the
+// fits' names, and every control stays inside the window.
+TEST(ReportPreviewLook, TheFindBoxKeepsItsRoomAtEveryWidth)
+{
+    const QString dir = qEnvironmentVariable("VELOR_REPORT_SHOTS");
+    for (const int lang : {0, 1}) {
+        SCOPED_TRACE(lang == 0 ? "Russian" : "English");
+        const QByteArray texts = shippedTexts(lang);
+        ASSERT_FALSE(texts.isEmpty());
+        Recorder rec;
+        auto preview = makePreview(120, rec, QString(), texts);
+        EXPECT_LE(preview->minimumSizeHint().width(), 800);
+        for (const int width : {preview->minimumSizeHint().width(), 800, 1024, 1366}) {
+            SCOPED_TRACE(width);
+            preview->resize(width, 600);
+            QApplication::processEvents();
+            ASSERT_EQ(preview->width(), width);
+            preview->FindEdit->setText(QStringLiteral("Кирпич"));
+            const QFontMetrics find(preview->FindEdit->font());
+            EXPECT_GE(preview->FindEdit->width(), 120);
+            EXPECT_GE(preview->FindEdit->width(), 2 * find.horizontalAdvance(QStringLiteral("Кирпич")));
+
+            const QFontMetrics zoom(preview->ZoomBox->font());
+            QStyleOptionComboBox option;
+            option.initFrom(preview->ZoomBox);
+            const QRect field = preview->ZoomBox->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                          QStyle::SC_ComboBoxEditField,
+                                                                          preview->ZoomBox);
+            for (int i = 0; i < preview->ZoomBox->count() - 2; ++i)
+                EXPECT_LE(zoom.horizontalAdvance(preview->ZoomBox->itemText(i)), field.width())
+                    << preview->ZoomBox->itemText(i).toStdString();
+
+            const QWidget *bar = preview->PrintButton->parentWidget();
+            for (const QWidget *control : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                EXPECT_GE(control->x(), 0);
+                EXPECT_LE(control->geometry().right(), bar->width() - 1) << control->toolTip().toStdString();
+            }
+            if (!dir.isEmpty())
+                preview->grab().save(QDir(dir).filePath(
+                    QStringLiteral("preview-%1-%2.png").arg(lang == 0 ? "ru" : "en").arg(width)));
+        }
+        preview->FindEdit->clear();
+
+        // The fits' names in the open list.
+        preview->ZoomBox->showPopup();
+        QAbstractItemView *list = preview->ZoomBox->view();
+        ASSERT_TRUE(list->isVisible());
+        const QFontMetrics items(list->font());
+        for (int i = preview->ZoomBox->count() - 2; i < preview->ZoomBox->count(); ++i)
+            EXPECT_LE(items.horizontalAdvance(preview->ZoomBox->itemText(i)),
+                      list->visualRect(list->model()->index(i, 0)).width())
+                << preview->ZoomBox->itemText(i).toStdString();
+        preview->ZoomBox->hidePopup();
+    }
+}
+
+// The find box's hint ("Find") reads as a hint in every skin and in the
+// plain look: measured on the drawn pixels, its colour lies between the
+// box's background and typed text (dimmer than typed text), and still
+// stands out from the background by 4.5:1.
+TEST(ReportPreviewLook, TheFindHintIsDimmerThanTypedTextButLegibleOnEverySkin)
+{
+    QStringList looks = BuiltInSkinNames();
+    looks << QString(); // the plain look
+    SkinManager skins;
+    Recorder rec;
+    auto preview = makePreview(1, rec, QString(), shippedTexts(0), Small);
+    preview->Scroll->setFocus();
+    const QRect inside = preview->FindEdit->rect().adjusted(3, 3, -3, -3);
+    for (const QString &look : looks) {
+        SCOPED_TRACE(look.isEmpty() ? std::string("plain") : look.toStdString());
+        if (!look.isEmpty())
+            skins.SetSkinName(look);
+        skins.SetActive(!look.isEmpty());
+        preview->FindEdit->clear();
+        QApplication::processEvents(); // the new palette reaches the box
+        ASSERT_FALSE(preview->FindEdit->hasFocus()); // no cursor among the letters
+        ASSERT_EQ(preview->FindEdit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+        const velortest::RenderedText hint =
+            velortest::RenderedTextContrast(preview->FindEdit->grab().toImage(), inside);
+        preview->FindEdit->setText(QStringLiteral("Кирпич"));
+        const velortest::RenderedText typed =
+            velortest::RenderedTextContrast(preview->FindEdit->grab().toImage(), inside);
+
+        EXPECT_EQ(hint.background, typed.background);
+        EXPECT_GE(hint.contrast, 4.5) << qPrintable(hint.text.name());
+        EXPECT_LT(hint.contrast, typed.contrast) << qPrintable(hint.text.name()) << " "
+                                                 << qPrintable(typed.text.name());
+        // On the side of the background the text is on.
+        const double background = velortest::RelativeLuminance(hint.background);
+        EXPECT_GT((velortest::RelativeLuminance(hint.text) - background) *
+                      (velortest::RelativeLuminance(typed.text) - background),
+                  0.0);
     }
 }

@@ -412,9 +412,9 @@ TEST_F(SkinManagerTest, UncheckedIndicatorsShowTheirFramesInEverySkin)
 }
 
 // Selected grid rows and the highlighted item of a menu read well in every
-// skin: measured on the drawn pixels, the text stands out from the
-// highlight by at least 4.5:1, and the highlight from the grid's own
-// background, so the selection stays visible.
+// skin and in the plain look: measured on the drawn pixels, the text
+// stands out from the highlight by at least 4.5:1, and the highlight from
+// the grid's own background, so the selection stays visible.
 TEST_F(SkinManagerTest, SelectedRowsAndHighlightedMenuItemsAreReadableInEverySkin)
 {
     QWidget window;
@@ -449,31 +449,42 @@ TEST_F(SkinManagerTest, SelectedRowsAndHighlightedMenuItemsAreReadableInEverySki
     ASSERT_TRUE(menu.isVisible());
 
     SkinManager manager;
-    for (const platform::SkinScheme &skin : platform::BuiltInSkins()) {
-        manager.SetSkinName(QString::fromLatin1(skin.name));
-        manager.SetActive(true);
+    // Every skin, then the plain look ("Windows").
+    std::vector<const platform::SkinScheme *> looks;
+    for (const platform::SkinScheme &skin : platform::BuiltInSkins())
+        looks.push_back(&skin);
+    looks.push_back(nullptr);
+    for (const platform::SkinScheme *look : looks) {
+        const char *name = look ? look->name : "Windows";
+        if (look) {
+            manager.SetSkinName(QString::fromLatin1(look->name));
+            manager.SetActive(true);
+        } else {
+            manager.SetActive(false);
+        }
         QApplication::processEvents();
+        const QColor highlight = look ? look->highlight : QApplication::palette().color(QPalette::Highlight);
 
         const QImage cells = grid->viewport()->grab().toImage();
         for (const int col : {1, 2}) {
             const velortest::RenderedText selected = velortest::RenderedTextContrast(cells, grid->cellRect(col, 2));
-            EXPECT_EQ(selected.background, skin.highlight) << skin.name << ", column " << col;
-            EXPECT_GE(selected.contrast, 4.5) << skin.name << ", selected cell of column " << col;
+            EXPECT_EQ(selected.background, highlight) << name << ", column " << col;
+            EXPECT_GE(selected.contrast, 4.5) << name << ", selected cell of column " << col;
             const velortest::RenderedText plain = velortest::RenderedTextContrast(cells, grid->cellRect(col, 1));
-            EXPECT_GE(velortest::ContrastRatio(selected.background, plain.background), 1.5) << skin.name;
+            EXPECT_GE(velortest::ContrastRatio(selected.background, plain.background), 1.5) << name;
         }
 
         menu.update();
         QApplication::processEvents();
         const QImage items = menu.grab().toImage();
         const velortest::RenderedText item = velortest::RenderedTextContrast(items, menu.actionGeometry(active));
-        EXPECT_EQ(item.background, skin.highlight) << skin.name << ", menu";
-        EXPECT_GE(item.contrast, 4.5) << skin.name << ", highlighted menu item";
+        EXPECT_EQ(item.background, highlight) << name << ", menu";
+        EXPECT_GE(item.contrast, 4.5) << name << ", highlighted menu item";
         // For a look by eye: VELOR_RENDER_DIR names a folder.
         if (const QString dir = qEnvironmentVariable("VELOR_RENDER_DIR"); !dir.isEmpty()) {
-            const QString name = QString::fromLatin1(skin.name).section(QLatin1Char(' '), 0, 0);
-            cells.save(QDir(dir).filePath(QStringLiteral("selected-%1.png").arg(name)));
-            items.save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(name)));
+            const QString file = QString::fromLatin1(name).section(QLatin1Char(' '), 0, 0);
+            cells.save(QDir(dir).filePath(QStringLiteral("selected-%1.png").arg(file)));
+            items.save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(file)));
         }
     }
     menu.hide();

@@ -231,10 +231,20 @@ TEST(ScreenshotWindow, EveryControlFitsItsTextInBothLanguages)
             EXPECT_TRUE(w->lblFileName->text().isEmpty()) << where;
             Capture(w);
             EXPECT_EQ(w->lblFileName->toolTip(), h.docDir + "Screenshot.png") << where;
-            EXPECT_GE(w->lblFileName->width(), QFontMetrics(w->lblFileName->font()).horizontalAdvance(w->lblFileName->text()))
-                << where;
-            EXPECT_GE(w->lblFileName->x(), 0) << where;
-            EXPECT_LE(w->lblFileName->geometry().right(), w->width()) << where;
+            // The label shows its (shortened) name whole, clear of a
+            // skin's extended border as every control is; so it stays
+            // after a switch to the other size.
+            for (const char *after : {"", " switched"}) {
+                if (*after)
+                    w->cbDouble->click();
+                EXPECT_EQ(w->lblFileName->toolTip(), h.docDir + "Screenshot.png") << where << after;
+                EXPECT_GE(w->lblFileName->width(),
+                          QFontMetrics(w->lblFileName->font()).horizontalAdvance(w->lblFileName->text()))
+                    << where << after;
+                EXPECT_GE(w->lblFileName->x(), 16) << where << after;
+                EXPECT_LE(w->lblFileName->geometry().right(), w->width() - 16) << where << after;
+                EXPECT_TRUE(w->lblFileName->text().endsWith(QStringLiteral("Screenshot.png"))) << where << after;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/widgets/ReportExport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSet.h"
 #include "platform/widgets/ReportRenderer.h"
 
 #include <QBuffer>
@@ -213,6 +214,10 @@ struct NumberedName {
     }
 };
 
+// The widest page numbers looked for among the pages of older exports:
+// nine digits, below a thousand million pages, more than any report has.
+constexpr int MaxPageDigits = 9;
+
 // The number width of an export of that many pages: two digits at least.
 int PageDigits(int pageCount)
 {
@@ -242,10 +247,11 @@ QStringList ReportOlderPages(const QString &fileName, ReportExportFormat format,
     const NumberedName name(fileName);
     QStringList older;
     // Numbers of `digits` digits run below `limit`; an export of at least
-    // `least` pages uses them.
-    int limit = 100;
-    for (int digits = 2; digits <= 9; ++digits, limit *= 10) {
-        const int least = digits == 2 ? 2 : limit / 10;
+    // `least` pages uses them. Longer digit runs in the folder are no
+    // export's and are never looked at.
+    qint64 limit = 100;
+    for (int digits = 2; digits <= MaxPageDigits; ++digits, limit *= 10) {
+        const qint64 least = digits == 2 ? 2 : limit / 10;
         int last = 0;
         while (last + 1 < limit &&
                (own.contains(name.page(last + 1, digits)) || QFileInfo(name.page(last + 1, digits)).isFile()))
@@ -345,7 +351,7 @@ namespace {
 
 // Every file made beside its target first (the bytes of file i from
 // bytesOf(i); empty bytes: no such file can be made); only when all of
-// them were written are they put in place.
+// them were written are they put in place, together (CommitFileSet).
 ReportExportResult WriteFiles(const QStringList &files, const std::function<QByteArray(qsizetype)> &bytesOf)
 {
     ReportExportResult result;
@@ -365,9 +371,15 @@ ReportExportResult WriteFiles(const QStringList &files, const std::function<QByt
             return failed(ReportExportError::Write, files[i], out->Error());
         writers.push_back(std::move(out));
     }
+    std::vector<AtomicFileWriter *> set;
     for (const auto &out : writers)
-        if (!out->Commit())
-            return failed(ReportExportError::Write, out->Target(), out->Error());
+        set.push_back(out.get());
+    const FileSetResult placed = CommitFileSet(set);
+    if (!placed.ok()) {
+        result.newFiles = placed.newFiles;
+        result.keptFiles = placed.keptFiles;
+        return failed(ReportExportError::Write, placed.fileName, placed.error);
+    }
     return result;
 }
 

@@ -15,14 +15,18 @@
 // ExportReport writes whole files or nothing: the bytes are written beside
 // each target, and only when every file of the export was written are they
 // renamed over their targets (platform::AtomicFileWriter), every write
-// checked. A failed export leaves the targets as they were, and no file
-// where there was none; it tells why (the errno of the failed step).
+// checked, the pages of a picture export as one set (CommitFileSet): a
+// page that cannot be put in place takes back the pages put in place
+// before it. A failed export leaves the targets as they were, and no file
+// where there was none; it tells why (the errno of the failed step), and
+// names the files that could not be taken back, if any.
 
 #include "platform/widgets/ReportLayout.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -49,6 +53,11 @@ struct ReportExportResult {
     ReportExportError error = ReportExportError::None;
     int errnoValue = 0; // why a write failed (0 when unknown)
     QString fileName;   // the file that could not be made or written
+    // Only when taking back a failed export failed too: the files that
+    // hold new pages all the same, and the names under which earlier
+    // files are kept.
+    QStringList newFiles;
+    QStringList keptFiles;
     bool ok() const { return error == ReportExportError::None; }
 };
 

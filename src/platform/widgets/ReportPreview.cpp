@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Language.h"
 #include "platform/widgets/ReportRenderer.h"
+#include "platform/widgets/ScreenRoom.h"
 #include "platform/widgets/SkinManager.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +44,9 @@ namespace {
 // The zooms the list offers, then the two fits.
 constexpr double ZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0};
 constexpr int ZoomStepCount = static_cast<int>(std::size(ZoomSteps));
+// The find box's least width: in characters of its font, and in pixels.
+constexpr int FindBoxChars = 16;
+constexpr int FindBoxLeast = 120;
 
 ReportTextId ExportTextId(ReportExportFormat format)
 {
@@ -67,30 +72,6 @@ ReportTextId ExportTextId(ReportExportFormat format)
 // drawn in its own dark colours and all but disappears on a dark skin.
 enum class NavigationGlyph { First, Prior, Next, Last };
 
-// Relative luminance and contrast ratio of two colours (WCAG 2).
-double Luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const QColor rgb = c.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
-}
-
-double Contrast(const QColor &a, const QColor &b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor Mix(const QColor &from, const QColor &to, double t)
-{
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
 // The colour of a navigation icon on a tool bar of this palette: the
 // button text colour (the window text colour should that read better);
 // disabled, a colour between it and the bar's that still stands out from
@@ -100,20 +81,20 @@ QColor NavigationColour(const QPalette &palette, bool disabled)
     const QColor background = palette.color(QPalette::Active, QPalette::Window);
     QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
     const QColor windowText = palette.color(QPalette::Active, QPalette::WindowText);
-    if (Contrast(windowText, background) > Contrast(text, background))
+    if (ContrastRatio(windowText, background) > ContrastRatio(text, background))
         text = windowText;
     if (!disabled)
         return text;
     constexpr double DisabledContrast = 3.0;
-    if (Contrast(text, background) <= DisabledContrast)
+    if (ContrastRatio(text, background) <= DisabledContrast)
         return text;
     double lo = 0.0; // keeps the contrast
     double hi = 1.0; // the background itself
     for (int i = 0; i < 20; ++i) {
         const double mid = (lo + hi) / 2;
-        (Contrast(Mix(text, background, mid), background) >= DisabledContrast + 0.1 ? lo : hi) = mid;
+        (ContrastRatio(MixColours(text, background, mid), background) >= DisabledContrast + 0.1 ? lo : hi) = mid;
     }
-    return Mix(text, background, lo);
+    return MixColours(text, background, lo);
 }
 
 class NavigationIconEngine : public QIconEngine {
@@ -308,7 +289,10 @@ ReportPreview::ReportPreview(PreparedReport report, std::vector<ReportExportFilt
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setSizeGripEnabled(true);
-    resize(900, 700);
+    // As large as designed, but never larger than the screen leaves it
+    // (before the window manager, if any, maximises it).
+    const QSize room = ScreenRoom(this);
+    resize(room.isEmpty() ? QSize(900, 700) : QSize(900, 700).boundedTo(room));
 
     askExportFileName = [this](const ReportExportFilter &filter, const QString &caption, const QString &nameFilter) {
         QFileDialog dialog(this, caption);
@@ -382,7 +366,8 @@ void ReportPreview::buildControls()
         row->addWidget(b);
         return b;
     };
-    auto separator = [&] { row->addSpacing(12); };
+    // Groups of controls apart, by no more than a narrow screen can spare.
+    auto separator = [&] { row->addSpacing(6); };
 
     PrintButton = button(ReportTextId::Print, QStyle::SP_CustomBase, true);
     PrintButton->setObjectName(QStringLiteral("PrintButton"));
@@ -408,6 +393,18 @@ void ReportPreview::buildControls()
         ZoomBox->addItem(QStringLiteral("%1%").arg(qRound(z * 100)));
     ZoomBox->addItem(texts_.text(ReportTextId::PageWidth));
     ZoomBox->addItem(texts_.text(ReportTextId::WholePage));
+    // The box shows a percentage only (a fit shows the zoom it gives), so it
+    // is as wide as the widest one needs; its list opens wide enough for the
+    // fits' longer names. The room saved goes to the find box.
+    {
+        int widest = 0;
+        for (int i = 0; i < ZoomStepCount; ++i)
+            widest = std::max(widest, ZoomBox->fontMetrics().horizontalAdvance(ZoomBox->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(ZoomBox);
+        const QSize text(widest, ZoomBox->fontMetrics().height());
+        ZoomBox->setFixedWidth(ZoomBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, ZoomBox).width());
+    }
     row->addWidget(ZoomBox);
     connect(ZoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
     ZoomInButton = button(ReportTextId::ZoomIn, QStyle::SP_CustomBase, false);
@@ -418,7 +415,10 @@ void ReportPreview::buildControls()
     FindEdit = new QLineEdit(bar);
     FindEdit->setPlaceholderText(texts_.text(ReportTextId::FindText));
     FindEdit->setToolTip(texts_.text(ReportTextId::FindText));
-    FindEdit->setMaximumWidth(180);
+    // Room for a word or two whatever the window's width; the other
+    // controls keep their own.
+    FindEdit->setMinimumWidth(std::max(FindBoxLeast, FindBoxChars * FindEdit->fontMetrics().averageCharWidth()));
+    FindEdit->setMaximumWidth(std::max(180, FindEdit->minimumWidth()));
     row->addWidget(FindEdit);
     connect(FindEdit, &QLineEdit::returnPressed, this, &ReportPreview::findClicked);
     FindButton = button(ReportTextId::FindNext, QStyle::SP_CustomBase, true);
@@ -780,6 +780,31 @@ QString ReportPreview::writtenText(const QStringList &written, const QStringList
     return text;
 }
 
+QString ReportPreview::exportFailedText(const ReportExportResult &result, const QString &fileName) const
+{
+    QString text = WithReason(texts_.text(ReportTextId::ExportFailed) + QStringLiteral(":\n") +
+                                  QDir::toNativeSeparators(result.fileName.isEmpty() ? fileName : result.fileName),
+                              FileErrorText(result.errnoValue));
+    if (!result.newFiles.isEmpty())
+        text += QStringLiteral("\n\n") +
+                ByCount(result.newFiles.size(),
+                        {"Прежнюю страницу вернуть не удалось, этот файл хранит новую:",
+                         "The earlier page could not be put back; this file holds a new page:"},
+                        {"Прежние страницы вернуть не удалось, эти файлы хранят новые:",
+                         "The earlier pages could not be put back; these files hold new pages:"}) +
+                QLatin1Char('\n') + RunLines(result.newFiles);
+    if (!result.keptFiles.isEmpty()) {
+        QStringList kept;
+        for (const QString &file : result.keptFiles)
+            kept << QDir::toNativeSeparators(file);
+        text += QStringLiteral("\n\n") +
+                ByCount(kept.size(), {"Прежняя страница сохранена в файле:", "The earlier page is kept in the file:"},
+                        {"Прежние страницы сохранены в файлах:", "The earlier pages are kept in the files:"}) +
+                QLatin1Char('\n') + kept.join(QLatin1Char('\n'));
+    }
+    return text;
+}
+
 bool ReportPreview::exportTo(ReportExportFormat format, const QString &fileName)
 {
     const QStringList files = ReportExportFiles(fileName, format, pageCount());
@@ -803,9 +828,7 @@ bool ReportPreview::exportTo(ReportExportFormat format, const QString &fileName)
         result = ExportReport(report_, format, fileName);
     }
     if (!result.ok()) {
-        fail(WithReason(texts_.text(ReportTextId::ExportFailed) + QStringLiteral(":\n") +
-                            QDir::toNativeSeparators(result.fileName.isEmpty() ? fileName : result.fileName),
-                        FileErrorText(result.errnoValue)));
+        fail(exportFailedText(result, fileName));
         return false;
     }
     // The older pages go only once the new ones are in place.

@@ -126,7 +126,8 @@ public:
     // older, longer export to that name would be left beside the new ones
     // (ReportOlderPages). Those older pages are removed when the user
     // agrees; No changes nothing. The status bar names the files written
-    // and removed.
+    // and removed. A failure leaves the files as they were (the pages are
+    // put in place as one set) and is shown (exportFailedText).
     bool exportTo(ReportExportFormat format, const QString &fileName);
     // The print dialog, then the pages it chose; a failure is shown.
     bool runPrint();
@@ -154,6 +155,10 @@ public:
                                    const QStringList &removed);
     // The status text after files were written (and older pages removed).
     static QString writtenText(const QStringList &written, const QStringList &removed);
+    // The message of a failed export to fileName: the file and the reason,
+    // then the files that could not be taken back, if any, and where the
+    // earlier pages are kept.
+    QString exportFailedText(const ReportExportResult &result, const QString &fileName) const;
 
     // The texts of an export's menu item and save-dialog filter.
     QString exportCaption(ReportExportFormat format) const;

@@ -16,6 +16,14 @@ namespace platform {
 
 namespace {
 
+// Relative luminance (sRGB, as readability measures take it).
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
 QColor rgb(unsigned value)
 {
     return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
@@ -112,22 +120,45 @@ private:
     QColor m_frame;
 };
 
-// Relative luminance (sRGB, as readability measures take it).
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 // Of the two text colours, the one that reads better on the background.
 QColor betterOn(const QColor &background, const QColor &a, const QColor &b)
 {
-    const double lb = luminance(background);
-    const auto contrast = [lb](const QColor &c) {
-        const double lc = luminance(c);
-        return (std::max(lc, lb) + 0.05) / (std::min(lc, lb) + 0.05);
-    };
-    return contrast(a) >= contrast(b) ? a : b;
+    return ContrastRatio(a, background) >= ContrastRatio(b, background) ? a : b;
+}
+
+// Selected text against its highlight: a margin over 4.5:1 for the edges
+// of smoothed letters, as the skins keep.
+constexpr double SelectionContrast = 5.2;
+// A hint (the grey text of an empty edit) against the edit: legible, with
+// a margin over 4.5:1, and no more, so that it stays plainly dimmer than
+// typed text.
+constexpr double HintContrast = 5.0;
+
+// The largest step (0 .. 1) from `from` towards `to` whose colour still
+// stands out from `against` by `least`.
+double stepKeeping(const QColor &from, const QColor &to, const QColor &against, double least)
+{
+    if (ContrastRatio(from, against) < least)
+        return 0.0;
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (lo + hi) / 2;
+        (ContrastRatio(MixColours(from, to, mid), against) >= least ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// A highlight under which its text reads: the highlight itself when it
+// does, else the same colour darkened (under light text) or lightened
+// (under dark text) just as far as it takes.
+QColor readableHighlight(const QColor &highlight, const QColor &text)
+{
+    if (ContrastRatio(highlight, text) >= SelectionContrast)
+        return highlight;
+    const QColor away = luminance(text) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    // From the far end back towards the highlight, as long as the text reads.
+    return MixColours(away, highlight, stepKeeping(away, highlight, text, SelectionContrast));
 }
 
 bool takesBorder(const QWidget *w)
@@ -145,6 +176,38 @@ BorderOverlay *overlayOf(QWidget *window)
 }
 
 } // namespace
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor MixColours(const QColor &from, const QColor &to, double t)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    const auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
+}
+
+QColor HintColour(const QColor &text, const QColor &base)
+{
+    return MixColours(text, base, stepKeeping(text, base, base, HintContrast));
+}
+
+QPalette PlainPalette(const QPalette &desktop)
+{
+    QPalette p = desktop;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight,
+                   readableHighlight(p.color(group, QPalette::Highlight), p.color(group, QPalette::HighlightedText)));
+        p.setColor(group, QPalette::PlaceholderText,
+                   HintColour(p.color(group, QPalette::Text), p.color(group, QPalette::Base)));
+    }
+    return p;
+}
 
 const std::vector<SkinScheme> &BuiltInSkins()
 {
@@ -216,7 +279,7 @@ QPalette SkinPalette(const SkinScheme &skin)
         p.setColor(group, QPalette::HighlightedText, skin.highlightedText);
         p.setColor(group, QPalette::ToolTipBase, skin.base);
         p.setColor(group, QPalette::ToolTipText, skin.text);
-        p.setColor(group, QPalette::PlaceholderText, skin.text.lighter(170));
+        p.setColor(group, QPalette::PlaceholderText, HintColour(skin.text, skin.base));
         p.setColor(group, QPalette::Link, skin.link);
         p.setColor(group, QPalette::LinkVisited, skin.link.darker(130));
         p.setColor(group, QPalette::BrightText, QColor(Qt::white));
@@ -255,6 +318,12 @@ QString SkinStyleSheet(const SkinScheme &skin)
 SkinManager::SkinManager(bool applyToApplication, QObject *parent)
     : QObject(parent), m_applyToApplication(applyToApplication)
 {
+    // The plain look from the start: the desktop's colours with a readable
+    // selection and hint.
+    if (m_applyToApplication && qApp) {
+        takePlainLook();
+        QApplication::setPalette(PlainPalette(m_plainPalette));
+    }
 }
 
 SkinManager::~SkinManager()
@@ -263,7 +332,17 @@ SkinManager::~SkinManager()
     if (m_applyToApplication && qApp) {
         applyBorders(false);
         applyLook(nullptr);
+        QApplication::setPalette(m_plainPalette);
     }
+}
+
+void SkinManager::takePlainLook()
+{
+    if (m_havePlain)
+        return;
+    m_plainPalette = QApplication::palette();
+    m_plainStyleSheet = qApp->styleSheet();
+    m_havePlain = true;
 }
 
 void SkinManager::SetSkinName(const QString &name)
@@ -307,11 +386,7 @@ void SkinManager::applyLook(const SkinScheme *skin)
 {
     if (skin == m_appliedSkin)
         return;
-    if (!m_havePlain) {
-        m_plainPalette = QApplication::palette();
-        m_plainStyleSheet = qApp->styleSheet();
-        m_havePlain = true;
-    }
+    takePlainLook();
     if (skin && !m_style) {
         // The same style as before, with the indicator frames of the skin.
         QStyle *base = QStyleFactory::create(QApplication::style()->name());
@@ -327,7 +402,7 @@ void SkinManager::applyLook(const SkinScheme *skin)
         QApplication::setPalette(SkinPalette(*skin));
         qApp->setStyleSheet(m_plainStyleSheet + QLatin1Char('\n') + SkinStyleSheet(*skin));
     } else {
-        QApplication::setPalette(m_plainPalette);
+        QApplication::setPalette(PlainPalette(m_plainPalette));
         qApp->setStyleSheet(m_plainStyleSheet);
     }
     m_appliedSkin = skin;

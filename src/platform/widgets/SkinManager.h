@@ -22,9 +22,11 @@
 // indicator colour, which the desktop style would derive from the window
 // colour and lose on a dark skin. The fragment
 // sets colours only, never sizes, so no window's layout changes with the
-// skin. The plain look restores the palette and style sheet that the
-// application had before the first skin was drawn, and the style draws as
-// the desktop's own again.
+// skin. The plain look, drawn from the moment the manager is made, is the
+// palette and style sheet that the application had before, with a
+// readable selection and hint (PlainPalette); the style draws as the
+// desktop's own again. The manager going away gives the application its
+// own palette back.
 //
 // Extended borders: on Linux the window manager draws the window frame and
 // Qt cannot widen it, so the band is drawn inside each top-level window
@@ -83,6 +85,23 @@ const SkinScheme *FindSkin(const QString &name);
 QPalette SkinPalette(const SkinScheme &skin);
 QString SkinStyleSheet(const SkinScheme &skin);
 
+// What the plain look draws: the desktop's palette, with a highlight
+// under which its highlighted text reads (the desktop's own highlight when
+// it does, else the same colour darkened or lightened as far as it takes:
+// the default light blue of Qt's own style becomes a darker blue) and the
+// hint colour of HintColour.
+QPalette PlainPalette(const QPalette &desktop);
+
+// The colour of a hint (the grey text an empty edit shows) for text of
+// that colour on that background: between the two, as far towards the
+// background as it stays legible (5:1), so dimmer than typed text.
+QColor HintColour(const QColor &text, const QColor &base);
+
+// The contrast ratio of two colours (WCAG 2): 1 to 21.
+double ContrastRatio(const QColor &a, const QColor &b);
+// The colour t (0 .. 1) of the way from one colour to the other.
+QColor MixColours(const QColor &from, const QColor &to, double t);
+
 class SkinManager : public QObject {
     Q_OBJECT
 public:
@@ -92,7 +111,7 @@ public:
     static constexpr const char *BorderOverlayName = "SkinBorderOverlay";
 
     // Starts with SkinName "Opus (internal)", Active false, ExtendedBorders
-    // true: nothing is drawn until a skin is activated. With
+    // true: the plain look is drawn until a skin is activated. With
     // applyToApplication false the manager keeps its state only and never
     // touches the application (for tests of the state alone).
     explicit SkinManager(bool applyToApplication = true, QObject *parent = nullptr);
@@ -120,6 +139,7 @@ protected:
 
 private:
     void update();
+    void takePlainLook();
     void applyLook(const SkinScheme *skin);
     void applyBorders(bool on);
     void addOverlay(QWidget *window);

@@ -15,7 +15,6 @@
 namespace platform {
 namespace {
 
-constexpr int kTextIndent = 2;
 constexpr int kResizeGrip = 3; // pixels either side of a column border
 const QColor kBodyLine(192, 192, 192);
 
@@ -196,7 +195,7 @@ void StringGridView::paintEvent(QPaintEvent *)
                 p.save();
                 p.setClipRect(r);
                 p.setPen(fore);
-                p.drawText(r.adjusted(kTextIndent, 0, 0, 0),
+                p.drawText(r.adjusted(TextIndent, 0, 0, 0),
                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
                 p.restore();
             }

@@ -30,6 +30,8 @@ class StringGridView : public QAbstractScrollArea {
 public:
     enum class ScrollBars { None, Vertical };
     static constexpr int FrameWidth = 2;
+    // The text of a cell starts this far right of the cell's left edge.
+    static constexpr int TextIndent = 2;
 
     explicit StringGridView(QWidget *parent = nullptr);
 
