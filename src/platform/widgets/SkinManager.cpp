@@ -135,7 +135,8 @@ bool takesBorder(const QWidget *w)
     if (!w->isWindow())
         return false;
     const Qt::WindowType type = w->windowType();
-    return type == Qt::Window || type == Qt::Dialog;
+    // The status history is a tool window of the main window.
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
 }
 
 BorderOverlay *overlayOf(QWidget *window)
@@ -145,6 +146,11 @@ BorderOverlay *overlayOf(QWidget *window)
 }
 
 } // namespace
+
+QColor ReadableTextOn(const QColor &background, const QColor &a, const QColor &b)
+{
+    return betterOn(background, a, b);
+}
 
 const std::vector<SkinScheme> &BuiltInSkins()
 {
