@@ -316,8 +316,9 @@ void TForm1::AGaugeReadExecute(QObject *)
         if (!self)
             return;
         if (!found || !DeviceThread) {
+            // The read ends here: what is typed inside its last text runs.
             if (!found)
-                SetStatusBarGeneral(UiText(TextNotConnected));
+                AnnounceEnd(busy, ArchiveCommand::Read, UiText(TextNotConnected));
             return;
         }
         // Asked for only after the status text: its outcome always finds

@@ -292,6 +292,28 @@ TEST_F(BusyWindow, AReadTypedWhileASaveEndsRunsAfterIt)
     ExpectProject(QString(), true, QString());
 }
 
+// The read's last word when no instrument answers: a Ctrl+S typed while it
+// is shown saves, and no refusal names the read.
+TEST_F(BusyWindow, ASaveTypedWhileAReadFindsNoInstrumentRunsAfterIt)
+{
+    ASSERT_EQ(sim.configure("present=0"), 0);
+    Start("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
+    QObject::connect(&form->Status, &StatusReporter::generalTextShown, form.get(),
+                     [this](const QString &text) { shown << text; });
+    ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+    const QString p1 = OpenSample();
+    KeyInsideStatusText(UiText(104), Qt::Key_S); // "The device is not connected"
+    PressKey(Qt::Key_R);
+    Settle();
+
+    const QString savedText = archive::ProjectStatusText(UiText(61), p1, 3);
+    EXPECT_FALSE(shown.contains(WaitFor(ArchiveCommand::Read))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(savedText)) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(form->ArchiveReadUnderWay());
+    EXPECT_FALSE(form->Project.Busy());
+    EXPECT_FALSE(form->MemoComment->isReadOnly());
+}
+
 // A command refused while another really runs is told so, and the refusal
 // goes from the status bar once that command has ended: the report's
 // status text comes before its preview (the R typed after the report
