@@ -1,6 +1,7 @@
 #include "mainwindow/Formmain.h"
 
 #include "mainwindow/Help.h"
+#include "mainwindow/MemoLock.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/Shortcuts.h"
@@ -42,7 +43,16 @@ TForm1::TForm1(QWidget *owner) : QMainWindow(owner)
     ApplyMenuTexts();
     Project.hooks.ShowTitle = [this] { NewApplicationTitle(); };
     Project.hooks.ShowArchive = [this] { DataTable1Fill(); };
-    Project.hooks.Released = [this](ArchiveCommand released) { CommentsLetGo(released); };
+    MemoLock_ = new MemoLock(MemoComment);
+    MemoLock_->Refused = [this] { MemoEditRefused(); };
+    Project.hooks.Released = [this](ArchiveCommand released) {
+        if (released == ArchiveCommand::Read)
+            MemoLock_->setLocked(false);
+        RefusalLetGo();
+        // The end of a comment write gives no comment anything to do.
+        if (released != ArchiveCommand::CommentWrite)
+            CommentsLetGo(released);
+    };
     NewApplicationTitle();
 }
 

@@ -111,6 +111,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QTimer;
 class QToolButton;
+class MemoLock;
 class TfrmStatus;
 
 class TForm1 : public QMainWindow {
@@ -568,10 +569,20 @@ private:
     bool ConfirmReplace(const QString &path);
     void StoreLastReadPath(const QString &file);
     QString LastReadFolder();
-    void OpenProject(const ArchiveBusy &held, QString name, bool fromDialog);
-    // Save and Save As under a scope the caller holds.
-    bool SaveProject(const ArchiveBusy &held);
-    bool SaveProjectAs(const ArchiveBusy &held);
+    void OpenProject(ArchiveBusy &held, QString name, bool fromDialog);
+    // Save and Save As under a scope the caller holds; a save that is a
+    // command of its own lets it go before it says "File saved".
+    bool SaveProject(ArchiveBusy &held);
+    bool SaveProjectAs(ArchiveBusy &held);
+    // The refusal while `holder` runs, in panel 0 and the history; it is
+    // taken from panel 0 once that command has ended (RefusalLetGo).
+    void ShowRefusal(ArchiveCommand holder);
+    void RefusalLetGo();
+    QString standingRefusal_;
+    // The text that tells a command has ended: when `held` is that
+    // command's own scope, it goes first, so that nothing started inside
+    // the text is refused by a command that is over.
+    void AnnounceEnd(ArchiveBusy &held, ArchiveCommand command, const QString &text);
     // The message of a save that did not reach the file.
     void ShowSaveFailure(archive::ProjectWriteStatus status, const QString &target, int error);
     // The close query's question and save, under the archive when it is free.
@@ -629,6 +640,10 @@ private:
 
     // The read's hold on the archive, from the command until its answer.
     ArchiveBusy readBusy_;
+    // The comment memo takes no edit while a read holds the archive: the
+    // archive it would belong to is about to go (FormmainDevice.cpp).
+    MemoLock *MemoLock_ = nullptr;
+    void MemoEditRefused();
     // The device commands that wait with events running (for the
     // instrument), each held for its whole run: a second trigger of the
     // same command meanwhile is refused.

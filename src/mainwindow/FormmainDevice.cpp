@@ -32,6 +32,7 @@
 #include "device/SyncEvents.h"
 #include "device/UsbLog.h"
 #include "device/Usbthread.h"
+#include "mainwindow/MemoLock.h"
 #include "mainwindow/Messages.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
@@ -304,6 +305,10 @@ void TForm1::AGaugeReadExecute(QObject *)
         ArchiveBusy busy = TakeArchive(ArchiveCommand::Read);
         if (!busy)
             return;
+        // What would be typed into the memo from here on belongs to the
+        // archive the read replaces: the memo takes nothing until the read
+        // lets the archive go, and says why when the user tries.
+        MemoLock_->setLocked(true);
         if (Project.DataChanged())
             SaveRequest(busy); // the read goes on whatever the answer
         QPointer<TForm1> self(this);
@@ -311,8 +316,9 @@ void TForm1::AGaugeReadExecute(QObject *)
         if (!self)
             return;
         if (!found || !DeviceThread) {
+            // The read ends here: what is typed inside its last text runs.
             if (!found)
-                SetStatusBarGeneral(UiText(TextNotConnected));
+                AnnounceEnd(busy, ArchiveCommand::Read, UiText(TextNotConnected));
             return;
         }
         // Asked for only after the status text: its outcome always finds
@@ -340,6 +346,16 @@ void TForm1::ArchiveReadDone(const device::ArchiveReadResult &result)
         // was typed for, before that series goes.
         FlushPendingComment(held);
         ShowNewArchive(held, result.store, QString(), QString(), true);
+    });
+}
+
+void TForm1::MemoEditRefused()
+{
+    Guarded("MemoCommentChange", [&] {
+        // Said once while it stands, not once per key.
+        const std::optional<ArchiveCommand> holder = Project.Holder();
+        if (holder && !(StatusBar1 && StatusBar1->panelText(0) == UiText(BusyTextEntry(*holder))))
+            ShowRefusal(*holder); // "Wait for the end of reading data from the device"
     });
 }
 

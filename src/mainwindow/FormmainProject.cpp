@@ -84,9 +84,40 @@ ArchiveBusy TForm1::TakeArchive(ArchiveCommand command)
     ArchiveBusy busy = Project.TryTake(command);
     if (!busy) {
         if (const std::optional<ArchiveCommand> holder = Project.Holder())
-            SetStatusBarGeneral(UiText(BusyTextEntry(*holder))); // "Wait for the end of ..."
+            ShowRefusal(*holder);
     }
     return busy;
+}
+
+void TForm1::ShowRefusal(ArchiveCommand holder)
+{
+    // "Wait for the end of ..." stands in panel 0 until that command ends.
+    const QString text = UiText(BusyTextEntry(holder));
+    standingRefusal_ = text;
+    SetStatusBarGeneral(text);
+}
+
+void TForm1::RefusalLetGo()
+{
+    // The command a refusal named has ended: a refusal still in panel 0
+    // would name what no longer runs. The history keeps its line.
+    if (standingRefusal_.isEmpty())
+        return;
+    if (StatusBar1 && StatusBar1->panelText(0) == standingRefusal_)
+        SetStatusPanel0(QString());
+    standingRefusal_.clear();
+}
+
+void TForm1::AnnounceEnd(ArchiveBusy &held, ArchiveCommand command, const QString &text)
+{
+    // The status text lets events run: a key typed while the command was
+    // ending starts its own command there, rather than meeting a refusal
+    // that names one already over. A step run for another command (the
+    // save asked for before an open or a read) says its text under that
+    // command's scope.
+    if (held && Project.Holder() == command)
+        held.Release();
+    SetStatusBarGeneral(text);
 }
 
 bool TForm1::SaveRequest(ArchiveBusy &held)
@@ -96,9 +127,10 @@ bool TForm1::SaveRequest(ArchiveBusy &held)
     if (answer != QMessageBox::Yes)
         return true;
     if (!held) {
-        // Asked while another command held the archive: the save waits for
-        // it, and says so.
-        held = TakeArchive(ArchiveCommand::Save);
+        // Asked by the close query while another command held the archive:
+        // the save waits for it, and says so. Taken as the close's, which
+        // goes on after the save.
+        held = TakeArchive(ArchiveCommand::CloseQuery);
         if (!held)
             return false;
     }
@@ -223,7 +255,7 @@ void TForm1::AOpenExecute(QObject *sender)
     });
 }
 
-void TForm1::OpenProject(const ArchiveBusy &held, QString name, bool fromDialog)
+void TForm1::OpenProject(ArchiveBusy &held, QString name, bool fromDialog)
 {
     archive::ProjectReadResult file;
     for (;;) {
@@ -271,8 +303,10 @@ void TForm1::OpenProject(const ArchiveBusy &held, QString name, bool fromDialog)
     SetDeviceGeneration(2);
     ShowNewArchive(held, std::move(file.Store), name, commentPath, false);
     ResetSyncEvents();
-    SetStatusBarGeneral(archive::ProjectStatusText(UiText(60), name, archive::Archive().RecordCount)); // "File readed \""
+    // The lamp before the text: a read started inside the text keeps its own.
     LampOn(platform::StatusBar::lampOff());
+    AnnounceEnd(held, ArchiveCommand::Open,
+                archive::ProjectStatusText(UiText(60), name, archive::Archive().RecordCount)); // "File readed \""
 }
 
 // ---- A new archive on screen ---------------------------------------------------------
@@ -333,7 +367,7 @@ void TForm1::ShowSaveFailure(archive::ProjectWriteStatus status, const QString &
                QMessageBox::Ok, QMessageBox::Ok, true);
 }
 
-bool TForm1::SaveProject(const ArchiveBusy &held)
+bool TForm1::SaveProject(ArchiveBusy &held)
 {
     bool saved = false;
     Guarded("ASaveExecute", [&] {
@@ -355,8 +389,9 @@ bool TForm1::SaveProject(const ArchiveBusy &held)
         switch (status) {
         case archive::ProjectWriteStatus::Written:
             Project.SetSaved(target);
-            SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), target, archive::Archive().RecordCount)); // "File saved \""
             saved = true;
+            AnnounceEnd(held, ArchiveCommand::Save,
+                        archive::ProjectStatusText(UiText(61), target, archive::Archive().RecordCount)); // "File saved \""
             break;
         case archive::ProjectWriteStatus::CannotCreate:
             saved = SaveProjectAs(held);
@@ -370,7 +405,7 @@ bool TForm1::SaveProject(const ArchiveBusy &held)
     return saved;
 }
 
-bool TForm1::SaveProjectAs(const ArchiveBusy &held)
+bool TForm1::SaveProjectAs(ArchiveBusy &held)
 {
     bool saved = false;
     Guarded("ASaveAsExecute", [&] {
@@ -418,8 +453,9 @@ bool TForm1::SaveProjectAs(const ArchiveBusy &held)
             switch (status) {
             case archive::ProjectWriteStatus::Written:
                 Project.SetSaved(name);
-                SetStatusBarGeneral(archive::ProjectStatusText(UiText(61), name, archive::Archive().RecordCount));
                 saved = true;
+                AnnounceEnd(held, ArchiveCommand::Save,
+                            archive::ProjectStatusText(UiText(61), name, archive::Archive().RecordCount));
                 return;
             case archive::ProjectWriteStatus::CannotCreate:
                 if (MessageBox(QMessageBox::Warning, platform::WithReason(UiText(77), platform::FileErrorText(error)),

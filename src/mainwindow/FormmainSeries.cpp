@@ -49,14 +49,14 @@ void TForm1::AStringGrid1AveragingExecute(QObject *)
         quint32 last = 0;
         if (!Table1Block(first, last))
             return;
-        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Average);
+        ArchiveBusy busy = TakeArchive(ArchiveCommand::Average);
         if (!busy)
             return;
         // "Series selected <bottom>...<top>, Rmid=<mean>"
         const QString text = archive::BlockAverageText(UiText(85), archive::Archive(), first, last, AMPa->isChecked(),
                                                        bandOf(ARejection10));
         if (!text.isEmpty())
-            SetStatusBarGeneral(text);
+            AnnounceEnd(busy, ArchiveCommand::Average, text);
     });
 }
 
@@ -66,7 +66,7 @@ void TForm1::AStringGrid2AveragingExecute(QObject *)
         const int row = StringGrid1->model().row();
         if (row < tables::Table1FixedRows)
             return;
-        const ArchiveBusy busy = TakeArchive(ArchiveCommand::Average);
+        ArchiveBusy busy = TakeArchive(ArchiveCommand::Average);
         if (!busy)
             return;
         // "Series average №<n>: U=..., R=... (<n> impacts); ..."
@@ -74,7 +74,7 @@ void TForm1::AStringGrid2AveragingExecute(QObject *)
             UiText(86), archive::ImpactCountTexts{UiText(87), UiText(88)}, archive::Archive(),
             static_cast<quint32>(row - tables::Table1FixedRows), AMPa->isChecked(), bandOf(ARejection10));
         if (!text.isEmpty())
-            SetStatusBarGeneral(text);
+            AnnounceEnd(busy, ArchiveCommand::Average, text);
     });
 }
 

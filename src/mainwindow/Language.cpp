@@ -1,27 +1,64 @@
 #include "mainwindow/Language.h"
 
 #include "mainwindow/Messages.h"
+#include "platform/widgets/SkinManager.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace {
+// Room around the caption's text: beside it, and above and below it.
+constexpr int CaptionSideMargin = 4;
+constexpr int CaptionTopMargin = 3;
+} // namespace
 
 TfrmLanguage::TfrmLanguage(std::function<void()> russian, std::function<void()> english, QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      russian_(std::move(russian)), english_(std::move(english))
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), russian_(std::move(russian)), english_(std::move(english))
 {
     setObjectName(QStringLiteral("frmLanguage"));
     // "Язык (Language)" in both languages: the language is not chosen yet.
-    setWindowTitle(UiText(15, UiLangRussian));
+    const QString caption = UiText(15, UiLangRussian);
+    setWindowTitle(caption);
     setModal(true);
-    setFixedSize(104, 105);
+
+    // The caption in bold, as window managers draw theirs, on the
+    // selection's colour, in the text colour that reads better on it.
+    Caption = new QLabel(caption, this);
+    Caption->setObjectName(QStringLiteral("Caption"));
+    QFont captionFont = Caption->font();
+    captionFont.setBold(true);
+    Caption->setFont(captionFont);
+    QPalette captionColours = palette();
+    const QColor bar = captionColours.color(QPalette::Highlight);
+    captionColours.setColor(QPalette::Window, bar);
+    captionColours.setColor(QPalette::WindowText,
+                            platform::ReadableTextOn(bar, captionColours.color(QPalette::HighlightedText),
+                                                     captionColours.color(QPalette::WindowText)));
+    Caption->setPalette(captionColours);
+    Caption->setAutoFillBackground(true);
+    Caption->setContentsMargins(CaptionSideMargin, CaptionTopMargin, CaptionSideMargin, CaptionTopMargin);
+    Caption->installEventFilter(this);
+    const QFontMetrics metrics(captionFont);
+    const int captionHeight = metrics.height() + 2 * CaptionTopMargin;
+    // Wider than the client area only as far as the caption needs.
+    const int width = std::max(ClientWidth, metrics.horizontalAdvance(caption) + 2 * CaptionSideMargin);
+    Caption->setGeometry(BorderWidth, BorderWidth, width, captionHeight);
+    setFixedSize(width + 2 * BorderWidth, captionHeight + ClientHeight + 2 * BorderWidth);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(0, 0, 104, 105);
+    GroupBox1->setGeometry(BorderWidth, BorderWidth + captionHeight, width, ClientHeight);
 
     RadioButton1 = new QRadioButton(QStringLiteral("Русский"), GroupBox1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -35,6 +72,49 @@ TfrmLanguage::TfrmLanguage(std::function<void()> russian, std::function<void()> 
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TfrmLanguage::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TfrmLanguage::RadioButton2Click);
+}
+
+void TfrmLanguage::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    // A single raised border, 2 pixels wide.
+    qDrawWinPanel(&painter, rect(), palette(), false);
+}
+
+bool TfrmLanguage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != Caption)
+        return QDialog::eventFilter(watched, event);
+    // The caption moves the dialog: the window manager's move where there
+    // is one, else the dialog follows the pointer itself.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton)
+            break;
+        if (windowHandle() && windowHandle()->startSystemMove())
+            return true;
+        dragging_ = true;
+        dragOffset_ = e->globalPosition().toPoint() - pos();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (dragging_) {
+            move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - dragOffset_);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (dragging_) {
+            dragging_ = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmLanguage::RadioButton1Click()

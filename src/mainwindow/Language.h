@@ -3,6 +3,14 @@
 // two radio buttons, "Русский" and "English". It has no close button and
 // cannot be dismissed without a choice; clicking a language runs that
 // language's switch and ends the dialog with QDialog::Accepted.
+//
+// Its frame is its own: a caption bar with "Язык (Language)" and no button,
+// and a border 2 pixels wide. Window managers keep a close button (openbox
+// also its minimise and maximise buttons and the icon) on a frame of
+// theirs whatever the window asks for, and a frame as narrow as the dialog
+// has no room for the caption; so the dialog asks for none, is as wide as
+// its caption needs (never narrower than its 104 pixels) and moves when its
+// caption is dragged.
 
 #include <QByteArray>
 #include <QDialog>
@@ -11,6 +19,7 @@
 #include <functional>
 
 class QGroupBox;
+class QLabel;
 class QRadioButton;
 
 class TfrmLanguage : public QDialog {
@@ -19,12 +28,18 @@ public:
     // russian and english are the main window's language switches.
     TfrmLanguage(std::function<void()> russian, std::function<void()> english, QWidget *owner = nullptr);
 
+    QLabel *Caption = nullptr; // the caption bar
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *RadioButton1 = nullptr; // "Русский"
     QRadioButton *RadioButton2 = nullptr; // "English"
 
     void RadioButton1Click();
     void RadioButton2Click();
+
+    // The frame around the client area, in pixels.
+    static constexpr int BorderWidth = 2;
+    static constexpr int ClientWidth = 104;
+    static constexpr int ClientHeight = 105;
 
     // Centres the dialog on the screen that holds the given point.
     void CentreOnScreenAt(QPoint point);
@@ -34,8 +49,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPoint dragOffset_;
+    bool dragging_ = false;
     std::function<void()> russian_;
     std::function<void()> english_;
     bool chosen_ = false;

@@ -94,9 +94,8 @@ bool BusySlot::Holds(const BusyScope &scope) const
 
 ProjectState::ProjectState()
 {
-    // The end of a comment write gives nothing else to do.
     archive_.Released = [this](int command) {
-        if (command != static_cast<int>(ArchiveCommand::CommentWrite) && hooks.Released)
+        if (hooks.Released)
             hooks.Released(static_cast<ArchiveCommand>(command));
     };
 }

@@ -110,7 +110,7 @@ public:
         // A new archive is in place: table 1 once, its first series chosen
         // once (table 2, the charts and its comment).
         std::function<void()> ShowArchive;
-        // A command let the archive go (not called for the comment write).
+        // A command let the archive go (the comment write included).
         std::function<void(ArchiveCommand released)> Released;
     };
 

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace statusdock {
 
@@ -129,9 +130,10 @@ constexpr size_t kMaxOwnPlacements = 64;
 }
 
 TfrmStatus::TfrmStatus(QWidget *mainWindow, int storedHeight, const QString &caption)
-    : QWidget(mainWindow, Qt::Window), m_main(mainWindow)
+    : QWidget(mainWindow, Qt::Tool), m_main(mainWindow)
 {
     setWindowTitle(caption);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TfrmStatus::windowActivated);
 
     Memo1 = new platform::TextBox(this);
     // An editable memo of plain text; the history is never trimmed, and
@@ -231,11 +233,44 @@ void TfrmStatus::MainWindowMoved(QPoint delta)
     }
 }
 
+void TfrmStatus::windowActivated(QWindow *window)
+{
+    if (!window)
+        return;
+    if (window == windowHandle()) {
+        m_activatedSince.clear();
+        return;
+    }
+    // The main window stays below its owned windows; menus and tool tips
+    // come and go.
+    if ((m_main && window == m_main->windowHandle()) || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+        return;
+    std::erase_if(m_activatedSince, [window](const QPointer<QWindow> &w) { return !w || w == window; });
+    m_activatedSince.emplace_back(window);
+}
+
+bool TfrmStatus::IsCovered() const
+{
+    const QRect mine = outerFrame();
+    for (const QPointer<QWindow> &w : m_activatedSince)
+        if (w && w->isVisible() && !(w->windowStates() & Qt::WindowMinimized) && w->frameGeometry().intersects(mine))
+            return true;
+    return false;
+}
+
 void TfrmStatus::sbStatusClick(const QRect &mainFrame, int screenHeight)
 {
     if (isVisible()) {
-        hide();
-        m_tag = NotDocked;
+        if (!(windowState() & Qt::WindowMinimized) && !IsCovered()) {
+            hide();
+            m_tag = NotDocked;
+            return;
+        }
+        // In the program's windows but out of sight: brought forward where
+        // it is, for the user wants to see it.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        m_activatedSince.clear();
         return;
     }
     const Bounds s = currentFrame();
@@ -245,6 +280,8 @@ void TfrmStatus::sbStatusClick(const QRect &mainFrame, int screenHeight)
         placeFrame({p.Left, p.Top, s.Width, s.Height});
     TimerSaveFormParamTimer();
     show();
+    raise();
+    m_activatedSince.clear();
 }
 
 void TfrmStatus::placeFrame(const Bounds &target)

@@ -15,9 +15,11 @@
 #include <QWidget>
 
 #include <deque>
+#include <vector>
 
 class QPlainTextEdit;
 class QTimer;
+class QWindow;
 
 namespace statusdock {
 
@@ -71,10 +73,11 @@ int InitialHeight(int storedHeight, int screenHeight);
 class TfrmStatus : public QWidget {
     Q_OBJECT
 public:
-    // mainWindow: the window it docks to (also its parent, so it stays above
-    // it and ends with it). storedHeight: "frmStatus"/"Height" of the
-    // settings (150 when missing). caption: the window caption in the
-    // current language.
+    // mainWindow: the window it docks to, and its owner: a tool window of
+    // it (transient for it), so that the window manager keeps it above the
+    // main window, also after a click into that, and it ends with it.
+    // storedHeight: "frmStatus"/"Height" of the settings (150 when
+    // missing). caption: the window caption in the current language.
     TfrmStatus(QWidget *mainWindow, int storedHeight, const QString &caption);
 
     QPlainTextEdit *Memo1 = nullptr;
@@ -100,8 +103,16 @@ public:
     void MainWindowMoved(QPoint delta);
 
     // The status-bar button: hides the window (and undocks it) when it is
-    // visible, else docks it below or above the main window and shows it.
+    // visible and in sight; brings it forward where it is when another
+    // window of the program lies over it or it is minimised; else docks it
+    // below or above the main window and shows it.
     void sbStatusClick(const QRect &mainFrame, int screenHeight);
+
+    // Whether another window of the program lies over this one: one that
+    // was activated after it (the window manager raises what it activates)
+    // and whose frame meets this one's. The main window never does: it
+    // owns this one.
+    bool IsCovered() const;
 
     // The height to store as "frmStatus"/"Height" at exit; the same measure
     // the constructor takes.
@@ -119,7 +130,12 @@ private:
     void placeFrame(const statusdock::Bounds &target);
     void userMovedOrResized();
 
+    void windowActivated(QWindow *window);
+
     QPointer<QWidget> m_main;
+    // The program's other windows activated since this one last came to
+    // the front, oldest first.
+    std::vector<QPointer<QWindow>> m_activatedSince;
     int m_tag = statusdock::NotDocked;
     bool m_placing = false;
     // Frames this window was put at by its own placing that the window

@@ -208,7 +208,9 @@ TfrmScreenshot *ShowScreenshotWindow(QWidget *owner, Context context)
 // ---- Creation -------------------------------------------------------------------------
 
 TfrmScreenshot::TfrmScreenshot(QWidget *owner, Context context)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    // A dialog of its owner (transient for the main window): the window
+    // manager keeps it above the main window, also after a click into that.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint)
     , m_ctx(std::move(context))
     , m_screenData(std::make_unique<device::ScreenImage>())

@@ -581,3 +581,147 @@ void E2eTest::Screenshot(const std::string &name, const std::string &window)
     }
     EXPECT_TRUE(e2e::Screenshot(xvfb, window, ShotPath(name))) << "screenshot " << name;
 }
+
+// ---- A window manager on the test's display ------------------------------------
+
+namespace e2e {
+
+namespace {
+
+// The window ids after "# " in xprop's answer, decimal.
+std::vector<std::string> windowIds(const std::string &xpropLine)
+{
+    std::vector<std::string> ids;
+    const size_t hash = xpropLine.find('#');
+    if (hash == std::string::npos)
+        return ids;
+    std::stringstream in(xpropLine.substr(hash + 1));
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const unsigned long id = std::strtoul(item.c_str(), nullptr, 16);
+        if (id != 0)
+            ids.push_back(std::to_string(id));
+    }
+    return ids;
+}
+
+// xprop's answer for a property of a window ("-root" for the root window).
+std::string xpropLine(const Xvfb &xvfb, const std::string &window, const std::string &name)
+{
+    std::vector<std::string> argv{"xprop"};
+    if (window == "-root")
+        argv.push_back(window);
+    else
+        argv.insert(argv.end(), {"-id", window});
+    argv.push_back(name);
+    return RunCommand(argv, {"DISPLAY=" + xvfb.Display()}).output;
+}
+
+std::string rootProperty(const Xvfb &xvfb, const std::string &name)
+{
+    return xpropLine(xvfb, "-root", name);
+}
+
+} // namespace
+
+bool WindowManagerPresent()
+{
+    return !lookup("openbox").empty() && !lookup("xprop").empty();
+}
+
+WindowManager::~WindowManager()
+{
+    Stop();
+}
+
+bool WindowManager::Start(const Xvfb &xvfb, std::string *error)
+{
+    const std::string binary = lookup("openbox");
+    if (binary.empty() || home_.Path().empty()) {
+        *error = "openbox not found";
+        return false;
+    }
+    pid_ = spawn({binary}, buildEnvironment({"DISPLAY=" + xvfb.Display(), "HOME=" + home_.Path(), "XDG_CONFIG_HOME"}),
+                 -1, -1);
+    const bool managing = WaitUntil([&] {
+        const std::vector<std::string> check = windowIds(rootProperty(xvfb, "_NET_SUPPORTING_WM_CHECK"));
+        if (check.empty())
+            return false;
+        const std::vector<std::string> self = windowIds(xpropLine(xvfb, check.front(), "_NET_SUPPORTING_WM_CHECK"));
+        return !self.empty() && self.front() == check.front();
+    });
+    if (!managing) {
+        *error = "openbox does not manage the display";
+        Stop();
+    }
+    return managing;
+}
+
+void WindowManager::Stop()
+{
+    endChild(pid_);
+    pid_ = -1;
+}
+
+bool WindowManager::Sync(const Xvfb &xvfb, int timeoutMs)
+{
+    const auto count = [&] {
+        const std::string line = rootProperty(xvfb, "_NET_NUMBER_OF_DESKTOPS");
+        const size_t eq = line.find('=');
+        return eq == std::string::npos ? -1 : std::atoi(line.c_str() + eq + 1);
+    };
+    const int now = count();
+    if (now < 1)
+        return false;
+    const int wanted = now == 1 ? 2 : now - 1;
+    if (Xdotool(xvfb, {"set_num_desktops", std::to_string(wanted)}).exitCode != 0)
+        return false;
+    return WaitUntil([&] { return count() == wanted; }, timeoutMs);
+}
+
+std::vector<std::string> StackingOrder(const Xvfb &xvfb)
+{
+    return windowIds(rootProperty(xvfb, "_NET_CLIENT_LIST_STACKING"));
+}
+
+std::string WindowProperty(const Xvfb &xvfb, const std::string &window, const std::string &name)
+{
+    const std::string line = xpropLine(xvfb, window, name);
+    const size_t eq = line.find(" = ");
+    if (eq == std::string::npos)
+        return std::string();
+    return line.substr(eq + 3, line.find('\n', eq) - eq - 3);
+}
+
+bool ClientGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry)
+{
+    const CommandResult r = RunCommand({"xwininfo", "-id", window}, {"DISPLAY=" + xvfb.Display()});
+    if (r.exitCode != 0)
+        return false;
+    int found = 0;
+    for (const std::string &line : splitLines(r.output)) {
+        const size_t colon = line.rfind(':');
+        if (colon == std::string::npos)
+            continue;
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (line.find("Absolute upper-left X") != std::string::npos)
+            geometry->x = value, ++found;
+        else if (line.find("Absolute upper-left Y") != std::string::npos)
+            geometry->y = value, ++found;
+        else if (line.find("  Width:") != std::string::npos)
+            geometry->width = value, ++found;
+        else if (line.find("  Height:") != std::string::npos)
+            geometry->height = value, ++found;
+    }
+    return found == 4;
+}
+
+bool ClickClient(const Xvfb &xvfb, const std::string &window, int x, int y)
+{
+    Geometry g;
+    if (!ClientGeometry(xvfb, window, &g))
+        return false;
+    return Xdotool(xvfb, {"mousemove", std::to_string(g.x + x), std::to_string(g.y + y), "click", "1"}).exitCode == 0;
+}
+
+} // namespace e2e

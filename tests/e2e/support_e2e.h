@@ -192,3 +192,49 @@ protected:
     e2e::TempFolder work;
     std::string home; // work/home, empty
 };
+
+// ---- A window manager on the test's display ------------------------------------
+// openbox on the test's X server, for what only a window manager does:
+// frames and their buttons, stacking, raising and focusing on a click. It
+// runs with its built-in configuration (a private HOME) and ends with its
+// object. Window ids are decimal, as xdotool gives them.
+
+namespace e2e {
+
+// True when openbox and xprop can be run.
+bool WindowManagerPresent();
+
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    // Starts openbox on the display and waits until it manages windows:
+    // its check window is named on the root window and names itself
+    // (_NET_SUPPORTING_WM_CHECK).
+    bool Start(const Xvfb &xvfb, std::string *error);
+    void Stop();
+    // Returns once the window manager has handled what reached it before
+    // (a click: its focus and raise are done). It is asked for a change of
+    // the number of desktops and answers on the root window.
+    bool Sync(const Xvfb &xvfb, int timeoutMs = 20000);
+
+private:
+    pid_t pid_ = -1;
+    TempFolder home_;
+};
+
+// The managed windows from the bottom to the top (_NET_CLIENT_LIST_STACKING).
+std::vector<std::string> StackingOrder(const Xvfb &xvfb);
+// A window's property as xprop gives its value ("0, 0, 0, 0"); empty when
+// the window has none.
+std::string WindowProperty(const Xvfb &xvfb, const std::string &window, const std::string &name);
+// Where a window's client area lies on the screen, as the X server has it
+// (xdotool's geometry counts a window manager's frame offset twice), and a
+// left click at a point of it.
+bool ClientGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry);
+bool ClickClient(const Xvfb &xvfb, const std::string &window, int x, int y);
+
+} // namespace e2e

@@ -12,9 +12,16 @@ namespace {
 // Where the menu title "File" lies in the main window.
 constexpr int FileMenuX = 20;
 constexpr int FileMenuY = 8;
-// Where the two choices of the language dialog lie.
-constexpr int RussianX = 30, RussianY = 34;
-constexpr int EnglishX = 30, EnglishY = 70;
+// Where the two choices of the language dialog lie: above its bottom edge
+// (the caption bar above them is as high as its font needs).
+constexpr int RussianX = 30, RussianAboveBottom = 73;
+constexpr int EnglishX = 30, EnglishAboveBottom = 37;
+
+bool ClickLanguage(const e2e::Xvfb &xvfb, const std::string &dialog, int x, int aboveBottom)
+{
+    e2e::Geometry g;
+    return e2e::WindowGeometry(xvfb, dialog, &g) && e2e::Click(xvfb, dialog, x, g.height - aboveBottom);
+}
 
 std::string FallbackSettings(const std::string &home)
 {
@@ -50,7 +57,7 @@ TEST_F(E2eTest, FirstStartAsksForTheLanguageAndExitStoresTheWindowKeys)
         EXPECT_FALSE(e2e::WindowExists(xvfb, e2e::MainWindowTitleEnglish));
         EXPECT_EQ(Value(settings, "Config", "Uses"), "1");
 
-        ASSERT_TRUE(e2e::Click(xvfb, dialog, EnglishX, EnglishY));
+        ASSERT_TRUE(ClickLanguage(xvfb, dialog, EnglishX, EnglishAboveBottom));
         const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish);
         ASSERT_FALSE(main.empty()) << program.Output();
         Screenshot("main-window");
@@ -102,7 +109,7 @@ TEST_F(E2eTest, RussianChoiceInTheDesktopsDocumentsFolder)
     ASSERT_TRUE(program.Start(xvfb, home));
     const std::string dialog = e2e::WaitForWindow(xvfb, e2e::LanguageDialogTitle);
     ASSERT_FALSE(dialog.empty()) << program.Output();
-    ASSERT_TRUE(e2e::Click(xvfb, dialog, RussianX, RussianY));
+    ASSERT_TRUE(ClickLanguage(xvfb, dialog, RussianX, RussianAboveBottom));
     const std::string main = e2e::WaitForWindow(xvfb, e2e::MainWindowTitleRussian);
     ASSERT_FALSE(main.empty()) << program.Output();
     Screenshot("main-window-russian");

@@ -13,6 +13,7 @@
 #include "device/DeviceState.h"
 #include "device/SimControl.h"
 #include "device/UsbTextTable.h"
+#include "device/Usbthread.h"
 #include "support_device.h"
 #include "support_window.h"
 
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -39,6 +41,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <stdexcept>
 
 using namespace windowsupport;
@@ -148,6 +151,40 @@ protected:
                                        });
     }
 
+    // A key with Ctrl (Ctrl+R, Ctrl+S) in table 1, as the user presses it.
+    void PressKey(Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, QString(QChar(key - Qt::Key_A + 1)));
+        QCoreApplication::sendEvent(form->StringGrid1, &press);
+    }
+    // The same key typed before the first general text equal to `text` is
+    // shown: it waits in the queue and is taken by that status call's own
+    // processing of events.
+    void KeyInsideStatusText(const QString &text, Qt::Key key)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&form->Status, &StatusReporter::generalTextShown, form.get(),
+                                       [this, text, key, connection](const QString &now) {
+                                           if (now != text)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           QCoreApplication::postEvent(
+                                               form->StringGrid1,
+                                               new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier,
+                                                             QString(QChar(key - Qt::Key_A + 1))));
+                                       });
+    }
+    // Text typed into a control key by key.
+    static void TypeKeys(QWidget *control, const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(control, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(control, &release);
+        }
+    }
+
     // The archive read from the menu, to its end.
     void Read()
     {
@@ -228,25 +265,171 @@ TEST_F(BusyWindow, AnOpenKeepsTheProjectItOpensFromAReadStartedInsideItsSave)
     EXPECT_EQ(first.Store->RecordCount, 6u);
 }
 
-TEST_F(BusyWindow, ASaveKeepsItsProjectFromAReadStartedInsideItsStatusText)
+// Ctrl+S, then Ctrl+R typed before the save has ended: the R waits in the
+// queue and is taken inside the save's "File saved" text. The save is over
+// by then, so the read runs after it, and no refusal names the save.
+TEST_F(BusyWindow, AReadTypedWhileASaveEndsRunsAfterIt)
 {
     StartConnected();
     const QString p1 = OpenSample();
     form->StringGrid1->model().setRow(3);
     TypeComment(QStringLiteral("трещина"));
-    InsideStatusText(archive::ProjectStatusText(UiText(61), p1, 3), [&] { form->AGaugeRead->trigger(); });
-    form->ASave->trigger();
+    const QString savedText = archive::ProjectStatusText(UiText(61), p1, 3); // "File saved \"p1.velor\" (3)"
+    KeyInsideStatusText(savedText, Qt::Key_R);
+    PressKey(Qt::Key_S);
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
+    Settle();
 
-    EXPECT_TRUE(shown.contains(WaitFor(ArchiveCommand::Save))) << shown.join(u'|').toStdString();
-    EXPECT_FALSE(form->ArchiveReadUnderWay());
-    EXPECT_FALSE(shown.contains(UiText(81)));
-    EXPECT_TRUE(SameArchive(archive::Archive(), *velortest::ChainStore529()));
-    ExpectProject(p1, false, QStringLiteral("p1"));
-    EXPECT_EQ(form->GetComment(1), QStringLiteral("трещина"));
+    EXPECT_FALSE(shown.contains(WaitFor(ArchiveCommand::Save))) << shown.join(u'|').toStdString();
+    ASSERT_TRUE(shown.contains(UiText(81))) << shown.join(u'|').toStdString(); // "Reading data from the device"
+    EXPECT_LT(shown.indexOf(savedText), shown.indexOf(UiText(81)));
+    EXPECT_NE(Panel0(), WaitFor(ArchiveCommand::Save));
+    // The save holds what was typed; the read's archive is on screen.
     const archive::ProjectReadResult file = archive::ReadProjectFile(p1);
     ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file.Comments, ReadBytes(form->Project.CommentPath()));
     EXPECT_TRUE(file.Comments.contains("2=" + platform::toCp1251(u"трещина")));
+    EXPECT_EQ(archive::Archive().RecordCount, 6u);
+    ExpectProject(QString(), true, QString());
+}
+
+// The read's last word when no instrument answers: a Ctrl+S typed while it
+// is shown saves, and no refusal names the read.
+TEST_F(BusyWindow, ASaveTypedWhileAReadFindsNoInstrumentRunsAfterIt)
+{
+    ASSERT_EQ(sim.configure("present=0"), 0);
+    Start("[Config]\r\nLangId=Eng\r\nClockSynchro=N\r\n");
+    QObject::connect(&form->Status, &StatusReporter::generalTextShown, form.get(),
+                     [this](const QString &text) { shown << text; });
+    ASSERT_TRUE(PumpUntil([] { return device::ProgramDeviceState()->isIdle(); }));
+    const QString p1 = OpenSample();
+    KeyInsideStatusText(UiText(104), Qt::Key_S); // "The device is not connected"
+    PressKey(Qt::Key_R);
+    Settle();
+
+    const QString savedText = archive::ProjectStatusText(UiText(61), p1, 3);
+    EXPECT_FALSE(shown.contains(WaitFor(ArchiveCommand::Read))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(savedText)) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(form->ArchiveReadUnderWay());
+    EXPECT_FALSE(form->Project.Busy());
+    EXPECT_FALSE(form->MemoComment->isReadOnly());
+}
+
+// A command refused while another really runs is told so, and the refusal
+// goes from the status bar once that command has ended: the report's
+// status text comes before its preview (the R typed after the report
+// button is taken there), and a Ctrl+S taken inside a read's text.
+TEST_F(BusyWindow, ARefusalLeavesTheStatusBarWithTheCommandItNames)
+{
+    StartConnected();
+    const QString p1 = OpenSample();
+    // The report: the preview is closed as soon as it is up.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *preview = qobject_cast<platform::ReportPreview *>(QApplication::activeModalWidget()))
+            preview->reject();
+    });
+    closer.start();
+    KeyInsideStatusText(UiText(91) + QStringLiteral("p1\""), Qt::Key_R); // "The report on the project \"p1\""
+    form->APrint->trigger();
+    closer.stop();
+    Settle();
+    EXPECT_TRUE(shown.contains(WaitFor(ArchiveCommand::Report))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(UiText(81)));
+    EXPECT_TRUE(devicewindow::HistoryLines(*form).contains(WaitFor(ArchiveCommand::Report)));
+    EXPECT_NE(Panel0(), WaitFor(ArchiveCommand::Report));
+    EXPECT_FALSE(form->Project.Busy());
+
+    // The read: a save typed inside its status text waits for nothing once
+    // the read has ended.
+    shown.clear();
+    KeyInsideStatusText(UiText(81), Qt::Key_S);
+    PressKey(Qt::Key_R);
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
+    Settle();
+    EXPECT_TRUE(shown.contains(WaitFor(ArchiveCommand::Read))) << shown.join(u'|').toStdString();
+    EXPECT_EQ(archive::Archive().RecordCount, 6u);
+    EXPECT_NE(Panel0(), WaitFor(ArchiveCommand::Read));
+    ExpectProject(QString(), true, QString());
+    // p1 as the open left it: the refused save wrote nothing.
+    EXPECT_EQ(archive::ReadProjectFile(p1).Store->RecordCount, 3u);
+}
+
+// Typed into the memo while a read runs, as a user types (inside the read's
+// status text and at its first progress step): the archive the text would
+// belong to is about to go, so the memo takes nothing and the status bar
+// says why. Once the read has ended the memo takes text again.
+TEST_F(BusyWindow, ACommentTypedWhileAReadRunsIsRefusedWithTheReason)
+{
+    StartConnected();
+    const QString p1 = OpenSample();
+    form->StringGrid1->model().setRow(3);
+    ASSERT_FALSE(form->Project.DataChanged());
+    QStringList memoDuringRead;
+    const auto typeIntoMemo = [&] {
+        TypeKeys(form->MemoComment, QStringLiteral("lost"));
+        memoDuringRead << form->MemoComment->toPlainText();
+    };
+    InsideStatusText(UiText(81), typeIntoMemo); // "Reading data from the device"
+    // Steps already on their way come after a disconnect: once is counted.
+    bool stepTyped = false;
+    const QMetaObject::Connection stepped =
+        QObject::connect(form->DeviceThread.get(), &device::USBThread::progressStepped, form.get(), [&](int) {
+            if (!std::exchange(stepTyped, true))
+                typeIntoMemo();
+        });
+    PressKey(Qt::Key_R);
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
+    Settle();
+    QObject::disconnect(stepped);
+
+    EXPECT_EQ(memoDuringRead, QStringList({QString(), QString()}));
+    EXPECT_TRUE(shown.contains(WaitFor(ArchiveCommand::Read))) << shown.join(u'|').toStdString();
+    EXPECT_EQ(archive::Archive().RecordCount, 6u);
+    ExpectProject(QString(), true, QString());
+    for (quint32 ordinal = 0; ordinal < 6; ++ordinal)
+        EXPECT_EQ(form->GetComment(ordinal), QString()) << ordinal;
+    EXPECT_FALSE(ReadBytes(p1).contains("lost"));
+    EXPECT_NE(Panel0(), WaitFor(ArchiveCommand::Read));
+
+    // The memo is the user's again.
+    EXPECT_FALSE(form->MemoComment->isReadOnly());
+    TypeKeys(form->MemoComment, QStringLiteral("kept"));
+    EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("kept"));
+    WriteCommentNow();
+    EXPECT_EQ(form->GetComment(0), QStringLiteral("kept"));
+}
+
+// A read that brings nothing (the instrument has no series) keeps the
+// archive, and with it a comment typed before it; the memo takes text
+// again afterwards.
+TEST_F(BusyWindow, AFailedReadKeepsACommentTypedBeforeIt)
+{
+    StartConnected("version=vlr 4.1TFT; records=0");
+    const QString p1 = OpenSample();
+    form->StringGrid1->model().setRow(3);
+    form->MemoComment->setFocus();
+    TypeKeys(form->MemoComment, QStringLiteral("before"));
+    ASSERT_TRUE(form->Project.DataChanged());
+    Answerer answers;
+    answers.button = QMessageBox::No; // not saved before the read
+    PressKey(Qt::Key_R);
+    EXPECT_EQ(answers.texts(), QStringList({UiText(98)}));
+    ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
+    Settle();
+
+    EXPECT_TRUE(SameArchive(archive::Archive(), *velortest::ChainStore529()));
+    ExpectProject(p1, true, QStringLiteral("p1"));
+    EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("before"));
+    EXPECT_FALSE(form->MemoComment->isReadOnly());
+    TypeKeys(form->MemoComment, QStringLiteral(" it"));
+    WriteCommentNow();
+    EXPECT_EQ(form->GetComment(1), QStringLiteral("before it"));
+    answers.button = QMessageBox::Ok;
+    form->ASave->trigger();
+    const archive::ProjectReadResult file = archive::ReadProjectFile(p1);
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(file.Comments.contains("2=before it")) << file.Comments.toStdString();
 }
 
 // Closing during a read with unsaved changes: Yes to "Save to file?" is not

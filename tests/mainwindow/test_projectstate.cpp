@@ -74,14 +74,17 @@ protected:
     std::vector<ArchiveCommand> released;
 };
 
-TEST_F(ProjectStateTest, TheEndOfACommentWriteGivesNothingElseToDo)
+// The window learns of every end, the comment write's included (a refusal
+// that named it goes with it).
+TEST_F(ProjectStateTest, EveryCommandThatLetsTheArchiveGoIsTold)
 {
     for (ArchiveCommand command : {ArchiveCommand::Save, ArchiveCommand::CommentWrite, ArchiveCommand::Read}) {
         ArchiveBusy busy = project.TryTake(command);
         ASSERT_TRUE(busy);
         EXPECT_EQ(project.Holder(), command);
     }
-    EXPECT_EQ(released, std::vector<ArchiveCommand>({ArchiveCommand::Save, ArchiveCommand::Read}));
+    EXPECT_EQ(released,
+              std::vector<ArchiveCommand>({ArchiveCommand::Save, ArchiveCommand::CommentWrite, ArchiveCommand::Read}));
     EXPECT_EQ(BusyTextEntry(ArchiveCommand::CloseQuery), BusyTextEntry(ArchiveCommand::Save));
 }
 

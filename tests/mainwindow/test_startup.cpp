@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -376,6 +378,45 @@ TEST_F(StartupTest, TheLanguageDialogEndsOnlyWithAChoice)
     EXPECT_EQ(english, 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The dialog asks the window manager for no frame (a frame of its would
+// carry buttons) and draws its own caption bar: the caption whole, at any
+// font, the dialog wider than its client area only as far as the caption
+// needs.
+TEST_F(StartupTest, TheLanguageDialogDrawsItsWholeCaptionWithoutButtons)
+{
+    const QFont original = QApplication::font();
+    for (const int pixels : {0, 13, 24}) {
+        SCOPED_TRACE(pixels);
+        if (pixels > 0) {
+            QFont font = original;
+            font.setPixelSize(pixels);
+            QApplication::setFont(font);
+        }
+        TfrmLanguage dialog(nullptr, nullptr);
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+        EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+        EXPECT_EQ(dialog.Caption->text(), UiText(15, UiLangRussian));
+
+        const QFontMetrics metrics(dialog.Caption->font());
+        const int needed = metrics.horizontalAdvance(dialog.Caption->text());
+        const QRect text = dialog.Caption->contentsRect();
+        EXPECT_GE(text.width(), needed);
+        EXPECT_GE(text.height(), metrics.height());
+        EXPECT_TRUE(dialog.width() == TfrmLanguage::ClientWidth + 2 * TfrmLanguage::BorderWidth ||
+                    text.width() == needed)
+            << dialog.width() << " for a caption of " << needed;
+        // The client area keeps its 105 pixels under the caption, inside
+        // the border.
+        EXPECT_EQ(dialog.GroupBox1->height(), TfrmLanguage::ClientHeight);
+        EXPECT_EQ(dialog.GroupBox1->geometry().bottom(), dialog.height() - 1 - TfrmLanguage::BorderWidth);
+        EXPECT_EQ(dialog.GroupBox1->y(), dialog.Caption->geometry().bottom() + 1);
+        EXPECT_EQ(dialog.Caption->x(), TfrmLanguage::BorderWidth);
+        EXPECT_EQ(dialog.Caption->width(), dialog.width() - 2 * TfrmLanguage::BorderWidth);
+    }
+    QApplication::setFont(original);
 }
 
 TEST(CommandLine, ArgumentsAreJoinedBySingleBlanks)

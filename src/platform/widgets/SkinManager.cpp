@@ -166,7 +166,8 @@ bool takesBorder(const QWidget *w)
     if (!w->isWindow())
         return false;
     const Qt::WindowType type = w->windowType();
-    return type == Qt::Window || type == Qt::Dialog;
+    // The status history is a tool window of the main window.
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
 }
 
 BorderOverlay *overlayOf(QWidget *window)
@@ -207,6 +208,11 @@ QPalette PlainPalette(const QPalette &desktop)
                    HintColour(p.color(group, QPalette::Text), p.color(group, QPalette::Base)));
     }
     return p;
+}
+
+QColor ReadableTextOn(const QColor &background, const QColor &a, const QColor &b)
+{
+    return betterOn(background, a, b);
 }
 
 const std::vector<SkinScheme> &BuiltInSkins()

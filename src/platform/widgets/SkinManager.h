@@ -53,6 +53,9 @@ class QWidget;
 
 namespace platform {
 
+// Of two text colours, the one that reads better on the background.
+QColor ReadableTextOn(const QColor &background, const QColor &a, const QColor &b);
+
 // One built-in skin.
 struct SkinScheme {
     const char *name;      // e.g. "Acryl (internal)"

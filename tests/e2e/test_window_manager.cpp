@@ -1,0 +1,246 @@
+// The program under a window manager (openbox), as on a desktop: the
+// windows the main window opens (the screenshot window, the status
+// history) stay above it after a click into it, maximised or not; the
+// history button brings a covered history forward in one click; the
+// first-start language dialog shows no title-bar button and its whole
+// caption.
+
+#include "support_e2e.h"
+
+#include "e2e_look.h"
+#include "e2e_window.h"
+
+#include "mainwindow/Language.h"
+#include "mainwindow/Messages.h"
+
+#include <QRect>
+#include <QRegularExpression>
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+using e2ewindow::MenuBar;
+
+// The tool button that opens the screenshot window, in the client area.
+constexpr int ToolScreenshotX = 131, ToolScreenshotY = MenuBar + 20;
+// The status-history button over the left of the status bar: this far
+// from the client area's bottom edge.
+constexpr int StatusButtonX = 30, StatusButtonFromBottom = 10;
+
+// An xdotool name pattern matching exactly this title.
+std::string Exactly(const QString &title)
+{
+    return ("^" + QRegularExpression::escape(title) + "$").toStdString();
+}
+
+QRect Rect(const e2e::Geometry &g)
+{
+    return QRect(g.x, g.y, g.width, g.height);
+}
+
+// Where a window lies in the window manager's stacking (0 the bottom);
+// -1 when it is not managed.
+int Level(const std::vector<std::string> &stacking, const std::string &window)
+{
+    const auto it = std::find(stacking.begin(), stacking.end(), window);
+    return it == stacking.end() ? -1 : int(it - stacking.begin());
+}
+
+bool Visible(const e2e::Xvfb &xvfb, const std::string &window)
+{
+    const std::vector<std::string> shown = e2e::ProgramWindows(xvfb);
+    return std::find(shown.begin(), shown.end(), window) != shown.end();
+}
+
+class WindowManagerTest : public E2eTest {
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!e2e::WindowManagerPresent())
+            GTEST_SKIP() << "openbox or xprop is not installed";
+        std::string error;
+        ASSERT_TRUE(wm.Start(xvfb, &error)) << error;
+    }
+
+    // A point of the main window's client area that no other window covers.
+    bool FreePointOfMain(const std::string &main, const std::vector<std::string> &others, QPoint *point)
+    {
+        e2e::Geometry m;
+        if (!e2e::ClientGeometry(xvfb, main, &m))
+            return false;
+        std::vector<QRect> covered;
+        for (const std::string &w : others) {
+            e2e::Geometry g;
+            if (e2e::ClientGeometry(xvfb, w, &g))
+                covered.push_back(Rect(g).adjusted(-40, -40, 40, 40)); // with the frame
+        }
+        const int yTable = MenuBar + 200; // below the tool bar, in table 1 or the right pane
+        for (const QPoint candidate : {QPoint(60, yTable), QPoint(m.width - 60, yTable),
+                                       QPoint(60, m.height - 80), QPoint(m.width - 60, m.height - 80)}) {
+            const QPoint onScreen(m.x + candidate.x(), m.y + candidate.y());
+            if (std::none_of(covered.begin(), covered.end(), [&](const QRect &r) { return r.contains(onScreen); })) {
+                *point = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    e2e::WindowManager wm;
+};
+
+struct StackCase {
+    const char *name;
+    const char *langId;
+    int lang;
+    bool maximised;
+};
+
+class OwnedWindows : public WindowManagerTest, public ::testing::WithParamInterface<StackCase> {};
+
+} // namespace
+
+TEST_P(OwnedWindows, StayAboveTheMainWindowAndTheHistoryButtonBringsItForward)
+{
+    const StackCase &c = GetParam();
+    const std::string settings = "[Config]\r\nLangId=" + std::string(c.langId) +
+                                 "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=800\r\nHeight=600\r\nMaximized=" +
+                                 (c.maximised ? "1" : "0") + "\r\nTable1Width=400000\r\n";
+    ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
+    ASSERT_TRUE(e2e::WriteFile(e2ewindow::SettingsPath(home), settings));
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(xvfb, home));
+    const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, c.lang)));
+    ASSERT_FALSE(main.empty()) << program.Output();
+    e2e::Geometry m;
+    ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
+
+    // The screenshot window from the tool bar (without an instrument it
+    // opens after a second; while the worker starts the button is refused
+    // without a word, so it is pressed again), then the history from its
+    // button (beside a maximised window it stays where the window manager
+    // put it, over the tool bar).
+    std::string shot;
+    for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
+        ASSERT_TRUE(e2e::ClickClient(xvfb, main, ToolScreenshotX, ToolScreenshotY));
+        shot = e2e::WaitForWindow(xvfb, Exactly(UiText(109, c.lang)), 3000);
+    }
+    ASSERT_FALSE(shot.empty()) << program.Output();
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
+    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, c.lang)), 10000);
+    ASSERT_FALSE(history.empty()) << program.Output();
+
+    // A click into the main window: it comes to the front, its windows stay
+    // above it.
+    QPoint free;
+    ASSERT_TRUE(FreePointOfMain(main, {history, shot}, &free));
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, free.x(), free.y()));
+    ASSERT_TRUE(wm.Sync(xvfb));
+    std::vector<std::string> stacking = e2e::StackingOrder(xvfb);
+    ASSERT_GE(Level(stacking, main), 0);
+    EXPECT_GT(Level(stacking, history), Level(stacking, main));
+    EXPECT_GT(Level(stacking, shot), Level(stacking, main));
+    Screenshot("after-click-into-main");
+
+    // The screenshot window over the history, and the front one.
+    e2e::Geometry s;
+    ASSERT_TRUE(e2e::ClientGeometry(xvfb, shot, &s));
+    ASSERT_TRUE(e2e::Xdotool(xvfb, {"windowmove", history, std::to_string(std::max(0, s.x - 60)),
+                                    std::to_string(s.y + 120)})
+                    .exitCode == 0);
+    e2e::Geometry h;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        return e2e::ClientGeometry(xvfb, history, &h) && e2e::ClientGeometry(xvfb, shot, &s) &&
+               Rect(h).intersects(Rect(s)) && h.y > s.y;
+    })) << "the history was not moved under the screenshot window";
+    ASSERT_TRUE(e2e::ClickClient(xvfb, shot, 6, 6));
+    ASSERT_TRUE(wm.Sync(xvfb));
+    stacking = e2e::StackingOrder(xvfb);
+    ASSERT_GT(Level(stacking, shot), Level(stacking, history));
+
+    // One click of the button shows the covered history.
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const std::vector<std::string> now = e2e::StackingOrder(xvfb);
+        return Visible(xvfb, history) && Level(now, history) > Level(now, shot) &&
+               Level(now, history) > Level(now, main);
+    })) << "the history was hidden, not brought forward";
+    e2e::Xdotool(xvfb, {"mousemove", "5", std::to_string(xvfb.Height() - 5)});
+    Screenshot("history-brought-forward");
+    // In sight, the next click hides it.
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !Visible(xvfb, history); }));
+
+    // Closed as a desktop closes the active window.
+    ASSERT_TRUE(FreePointOfMain(main, {shot}, &free));
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, free.x(), free.y()));
+    ASSERT_TRUE(wm.Sync(xvfb));
+    ASSERT_TRUE(e2e::Key(xvfb, {"alt+F4"}));
+    EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnedWindows,
+                         ::testing::Values(StackCase{"English", "Eng", UiLangEnglish, false},
+                                           StackCase{"RussianMaximised", "Rus", UiLangRussian, true}),
+                         [](const ::testing::TestParamInfo<StackCase> &info) { return std::string(info.param.name); });
+
+// The first start's language dialog under a window manager: the window
+// manager draws no frame (so no icon and no button), the dialog draws its
+// own caption whole and readable, and a click on a language goes on.
+TEST_F(WindowManagerTest, TheFirstStartLanguageDialogHasNoTitleBarButtonsAndItsWholeCaption)
+{
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(xvfb, home));
+    const std::string dialog = e2e::WaitForWindow(xvfb, Exactly(UiText(15, UiLangRussian)));
+    ASSERT_FALSE(dialog.empty()) << program.Output();
+
+    // What the window manager gives it: no frame of its own, as asked (the
+    // decorations of the Motif hints set, and none of them).
+    std::string extents;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        extents = e2e::WindowProperty(xvfb, dialog, "_NET_FRAME_EXTENTS");
+        return !extents.empty();
+    }));
+    EXPECT_EQ(extents, "0, 0, 0, 0");
+    const QStringList motif = QString::fromStdString(e2e::WindowProperty(xvfb, dialog, "_MOTIF_WM_HINTS"))
+                                  .split(QStringLiteral(", "));
+    ASSERT_GE(motif.size(), 3) << extents;
+    EXPECT_TRUE(motif[0].toUInt(nullptr, 16) & 0x2) << "decorations not given";
+    EXPECT_EQ(motif[2].toUInt(nullptr, 16), 0u);
+
+    // Its own caption: the text lies wholly inside the caption bar, clear of
+    // its edges, and reads at 4.5:1 or better.
+    e2e::Geometry g;
+    ASSERT_TRUE(e2e::ClientGeometry(xvfb, dialog, &g));
+    const QImage picture = e2elook::Picture(xvfb, dialog);
+    ASSERT_FALSE(picture.isNull());
+    const int border = TfrmLanguage::BorderWidth;
+    const QRect bar(border, border, g.width - 2 * border, g.height - 2 * border - TfrmLanguage::ClientHeight);
+    ASSERT_GT(bar.height(), 8);
+    const e2elook::Ink ink = e2elook::InkIn(picture, bar);
+    EXPECT_GE(ink.contrast, 4.5);
+    EXPECT_GT(ink.box.width(), bar.width() / 2) << "no caption drawn";
+    EXPECT_GT(ink.box.left(), bar.left());
+    EXPECT_LT(ink.box.right(), bar.right());
+    EXPECT_GT(ink.box.top(), bar.top());
+    EXPECT_LT(ink.box.bottom(), bar.bottom());
+    EXPECT_GE(g.width, TfrmLanguage::ClientWidth + 2 * border);
+    Screenshot("language-dialog");
+    Screenshot("language-dialog-alone", dialog);
+
+    // English, clicked where it lies above the dialog's bottom edge.
+    ASSERT_TRUE(e2e::ClickClient(xvfb, dialog, 30, g.height - border - (TfrmLanguage::ClientHeight - 70)));
+    const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, UiLangEnglish)));
+    ASSERT_FALSE(main.empty()) << program.Output();
+    QPoint free;
+    ASSERT_TRUE(FreePointOfMain(main, {}, &free));
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, free.x(), free.y()));
+    ASSERT_TRUE(wm.Sync(xvfb));
+    ASSERT_TRUE(e2e::Key(xvfb, {"alt+F4"}));
+    EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+}
