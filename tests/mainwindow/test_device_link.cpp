@@ -177,13 +177,19 @@ protected:
     // A picture of the window for the eye, where the test is asked to.
     void Shot(const QString &name)
     {
-        const QByteArray folder = qgetenv("VELOR_DEVICE_SHOTS");
-        if (folder.isEmpty())
+        if (qEnvironmentVariableIsEmpty("VELOR_DEVICE_SHOTS"))
             return;
         // At a usual desktop size: the status panels as wide as the user sees them.
         form->resize(1024, 600);
         form->FormResize(nullptr);
-        form->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        ShotOf(form.get(), name);
+    }
+    static void ShotOf(QWidget *widget, const QString &name)
+    {
+        const QByteArray folder = qgetenv("VELOR_DEVICE_SHOTS");
+        if (folder.isEmpty() || !widget)
+            return;
+        widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     velortest::TempHome home;
@@ -316,6 +322,8 @@ TEST_F(DeviceLinkTest, ClosingTheWindowDuringATableWriteThatFailsTellsTheFailure
         answers.inside = [&](const windowsupport::Message &) {
             toldWhileClosing = watched && watched->began && !watched->returned;
             workerEndedWhenTold = form->DeviceThread && form->DeviceThread->isFinished();
+            ShotOf(QApplication::activeModalWidget(),
+                   lang == 1 ? QStringLiteral("write-failed-at-close-english") : QStringLiteral("write-failed-at-close-russian"));
         };
         const CloseDuringWrite close = WriteAndCloseWhenHeld(editor, slow, [&] { slow.release(); }, &watched);
 
@@ -416,7 +424,7 @@ TEST_F(DeviceLinkTest, AfterASwapToTheNewerGenerationWithNoNoticeTheFirstClockCo
         ASSERT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationOld);
         ASSERT_EQ(sim.configure("swap_generation=2"), 0);
         (form.get()->*c.action)->trigger();
-        ASSERT_TRUE(PumpUntil(c.done)) << Panel(0).toStdString();
+        EXPECT_TRUE(PumpUntil(c.done)) << Panel(0).toStdString();
         EXPECT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationNew);
         for (const int refusal : {device::UiMaterialsUnsupported, device::UiObjectsUnsupported,
                                   device::UiScreenshotUnsupported, device::UiClockUnsupported})
