@@ -16,10 +16,9 @@
 //   ScreenTargetSlot     the shared buffer the next screen read fills
 //   ArchiveRequestState  none / queued / running
 //   TableTransferEnd, TableTransferTrack  how the worker's table transfers go
-//   DeviceState          the bundle; ProgramDeviceState() is the program's
+//   DeviceState          the bundle; ProgramDeviceState() is the program's one
 //   LinkSilenceGuard     a window's guard against a worker that stopped
 //                        moving data
-//   kLinkSilenceLimitMs  the longest a working link goes without moving data one
 
 #include "device/DeviceProtocol.h"
 
@@ -240,19 +239,15 @@ struct DeviceState
     bool endArchiveRead();
 };
 
-// The longest a working link goes without a transfer that moves data: one
-// transfer's own time-out in the USB layer, and a margin for what the
-// worker does between two transfers.
-inline constexpr int kLinkSilenceLimitMs = kTransferTimeoutMs + 2000;
-
 // The guard of a window that waits for the worker: it passes once the
 // worker has shown no sign of life for longer than the limit, counted from
 // the guard's start and from each sign: a transfer that moved data
 // (DeviceState::TransfersMoved), or a change of the caller's own signs (a
 // number that changes with each, e.g. the rows of a table transfer). A
 // slow instrument whose transfers keep coming is never given up on; every
-// transfer ends within the USB layer's time-out, so the guard passes only
-// when the worker is really stuck, or never takes the request.
+// transfer ends within the USB layer's time-out (kTransferTimeoutMs), so
+// with a limit above it (the windows' 5000 ms) the guard passes only when
+// the worker is really stuck, or never takes the request.
 class LinkSilenceGuard
 {
 public:
