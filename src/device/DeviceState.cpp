@@ -65,6 +65,31 @@ std::shared_ptr<ScreenImage> ScreenTargetSlot::get() const
     return m_target;
 }
 
+bool ScreenTargetSlot::holds(const std::shared_ptr<ScreenImage> &target) const
+{
+    std::lock_guard lock(m_mutex);
+    return target && m_target == target;
+}
+
+bool ScreenTargetSlot::deliver(const std::shared_ptr<ScreenImage> &target, const ScreenImage &picture)
+{
+    std::lock_guard lock(m_mutex);
+    if (!target || m_target != target)
+        return false;
+    *target = picture;
+    m_target.reset();
+    return true;
+}
+
+bool ScreenTargetSlot::drop(const std::shared_ptr<ScreenImage> &target)
+{
+    std::lock_guard lock(m_mutex);
+    if (!target || m_target != target)
+        return false;
+    m_target.reset();
+    return true;
+}
+
 DeviceState::DeviceState() = default;
 
 namespace {
@@ -95,6 +120,47 @@ bool DeviceState::dropQueuedArchiveRead()
 bool DeviceState::endArchiveRead()
 {
     return move(ArchiveRequest, ArchiveRequestState::Running, ArchiveRequestState::None);
+}
+
+LinkSilenceGuard::LinkSilenceGuard(const DeviceState &state, qint64 limitMs, std::function<qint64()> clockMs,
+                                   std::function<quint64()> signs)
+    : m_state(state)
+    , m_limitMs(limitMs)
+    , m_clockMs(std::move(clockMs))
+    , m_signs(std::move(signs))
+{
+    m_elapsed.start();
+    m_lastSign = m_lastLook = now();
+    m_seenTransfers = m_state.TransfersMoved.load();
+    m_seenSigns = this->signs();
+}
+
+qint64 LinkSilenceGuard::now() const
+{
+    return m_clockMs ? m_clockMs() : m_elapsed.elapsed();
+}
+
+quint64 LinkSilenceGuard::signs() const
+{
+    return m_signs ? m_signs() : 0;
+}
+
+bool LinkSilenceGuard::passed()
+{
+    m_lastLook = now();
+    const quint64 transfers = m_state.TransfersMoved.load();
+    const quint64 own = signs();
+    if (transfers != m_seenTransfers || own != m_seenSigns) {
+        m_seenTransfers = transfers;
+        m_seenSigns = own;
+        m_lastSign = m_lastLook;
+    }
+    return m_lastLook - m_lastSign > m_limitMs;
+}
+
+void LinkSilenceGuard::restart()
+{
+    m_lastSign = m_lastLook;
 }
 
 std::shared_ptr<DeviceState> ProgramDeviceState()

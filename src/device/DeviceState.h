@@ -17,14 +17,18 @@
 //   ArchiveRequestState  none / queued / running
 //   TableTransferEnd, TableTransferTrack  how the worker's table transfers go
 //   DeviceState          the bundle; ProgramDeviceState() is the program's one
+//   LinkSilenceGuard     a window's guard against a worker that stopped
+//                        moving data
 
 #include "device/DeviceProtocol.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -89,11 +93,24 @@ private:
 // starts, so the buffer stays alive until the worker is done with it,
 // whatever the window does meanwhile. A read fills the buffer only when
 // every line arrived.
+//
+// The window that stops waiting for a read drops its buffer; the worker
+// that has every line delivers it. Whichever comes first decides, under
+// the slot's lock: a dropped read is never delivered (the worker ends it
+// at its next transfer), and a delivered one can no longer be dropped.
 class ScreenTargetSlot
 {
 public:
     void set(std::shared_ptr<ScreenImage> target);
     std::shared_ptr<ScreenImage> get() const;
+    // The slot still holds this buffer: its read is wanted.
+    bool holds(const std::shared_ptr<ScreenImage> &target) const;
+    // The worker: the picture into the buffer, which leaves the slot;
+    // false (nothing copied) when the window has dropped it.
+    bool deliver(const std::shared_ptr<ScreenImage> &target, const ScreenImage &picture);
+    // The window: its buffer leaves the slot; false when the worker has
+    // already delivered the picture into it.
+    bool drop(const std::shared_ptr<ScreenImage> &target);
 
 private:
     mutable std::mutex m_mutex;
@@ -116,17 +133,49 @@ enum class TableTransferEnd : int {
 
 // One kind of table transfer as the worker runs it, so that a window
 // waiting for one learns how it goes: every transfer the worker begins
-// counts in Begun (before its first exchange), every one that ends in
-// Ended (after its completion event, with LastEnd set first), and Rows
-// counts the rows done by the running one.
+// counts in Begun (before its first exchange; its number is Begun then),
+// every one that ends in Ended (after its completion event, with LastEnd
+// set first), and Rows counts the rows done by the running one.
+//
+// Transfer n is settled once, by whichever side comes first: the worker
+// when it delivers it (before its completion event), or the window when it
+// gives up waiting for it. A transfer given up is never delivered: the
+// worker ends it at its next exchange as failed, so the window's warning
+// is the transfer's outcome.
 struct TableTransferTrack
 {
     std::atomic<quint64> Begun{0};
     std::atomic<quint64> Ended{0};
     std::atomic<quint32> Rows{0};
     std::atomic<int> LastEnd{static_cast<int>(TableTransferEnd::NotDone)};
+    // 2n when transfer n was delivered, 2n + 1 when it was given up.
+    std::atomic<quint64> Settled{0};
 
     TableTransferEnd lastEnd() const { return static_cast<TableTransferEnd>(LastEnd.load()); }
+    // The worker: false when the window gave transfer n up first.
+    bool deliver(quint64 n) { return settle(2 * n); }
+    // The window: false when the worker delivered transfer n first.
+    bool giveUp(quint64 n) { return settle(2 * n + 1); }
+    bool givenUp(quint64 n) const { return Settled.load() == 2 * n + 1; }
+    // The window, before its next request, which the worker will number n
+    // again: a give-up of transfer n whose request was dropped before the
+    // worker took it is withdrawn. Only while no transfer of the kind runs.
+    void withdrawGiveUp(quint64 n)
+    {
+        quint64 stale = 2 * n + 1;
+        Settled.compare_exchange_strong(stale, 0);
+    }
+
+private:
+    bool settle(quint64 value)
+    {
+        quint64 current = Settled.load();
+        while (current < (value & ~quint64{1})) {
+            if (Settled.compare_exchange_weak(current, value))
+                return true;
+        }
+        return false;
+    }
 };
 
 struct DeviceState
@@ -153,6 +202,10 @@ struct DeviceState
 
     // ArchiveRequestState.
     std::atomic<int> ArchiveRequest{static_cast<int>(ArchiveRequestState::None)};
+
+    // Bulk transfers that moved data, counted by the worker as they end:
+    // the sign of life that the windows' guards count from.
+    std::atomic<quint64> TransfersMoved{0};
 
     // The four table transfers: read and write of each table.
     std::array<TableTransferTrack, 4> TableTransfers;
@@ -184,6 +237,44 @@ struct DeviceState
     bool dropQueuedArchiveRead();
     // Running -> None; true when a read was running.
     bool endArchiveRead();
+};
+
+// The guard of a window that waits for the worker: it passes once the
+// worker has shown no sign of life for longer than the limit, counted from
+// the guard's start and from each sign: a transfer that moved data
+// (DeviceState::TransfersMoved), or a change of the caller's own signs (a
+// number that changes with each, e.g. the rows of a table transfer). A
+// slow instrument whose transfers keep coming is never given up on; every
+// transfer ends within the USB layer's time-out (kTransferTimeoutMs), so
+// with a limit above it (the windows' 5000 ms) the guard passes only when
+// the worker is really stuck, or never takes the request.
+class LinkSilenceGuard
+{
+public:
+    // clockMs: the clock in milliseconds; empty: a monotonic clock.
+    // signs: the caller's own signs of life; empty: none.
+    LinkSilenceGuard(const DeviceState &state, qint64 limitMs, std::function<qint64()> clockMs = {},
+                     std::function<quint64()> signs = {});
+    // True when no sign has come for longer than the limit. Each look takes
+    // the time first and then the signs, so a sign given before that time
+    // is always counted at it.
+    bool passed();
+    // After passed(): the time of the last sign is now, once more.
+    void restart();
+
+private:
+    qint64 now() const;
+    quint64 signs() const;
+
+    const DeviceState &m_state;
+    const qint64 m_limitMs;
+    const std::function<qint64()> m_clockMs;
+    const std::function<quint64()> m_signs;
+    QElapsedTimer m_elapsed;
+    quint64 m_seenTransfers = 0;
+    quint64 m_seenSigns = 0;
+    qint64 m_lastSign = 0;
+    qint64 m_lastLook = 0;
 };
 
 // The program's shared device state, made on first use and never destroyed

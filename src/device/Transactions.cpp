@@ -39,13 +39,52 @@ Transactions::Transactions(LibUsbWrapper &usb, SyncEvents &events, DeviceState &
 {
     // Every transfer looks at the stop request first, so a stopping worker
     // leaves at the next transfer - but never in the middle of a table write.
+    // A transfer whose window gave up on it ends at the next transfer too.
+    // Each transfer that moves data is a sign of life for the windows.
     m_link.write = [this](const quint8 *data, quint32 length) {
-        return !m_uninterruptible && stopRequested() ? kStoppedResult : m_usb.WriteData(data, length);
+        return abandoned() ? kStoppedResult : moved(m_usb.WriteData(data, length));
     };
     m_link.read = [this](quint8 *data, quint32 length) {
-        return !m_uninterruptible && stopRequested() ? kStoppedResult : m_usb.ReadData(data, length);
+        return abandoned() ? kStoppedResult : moved(m_usb.ReadData(data, length));
     };
 }
+
+// ------------------------------------------------------------------ helpers
+
+bool Transactions::abandoned() const
+{
+    return (!m_uninterruptible && stopRequested()) || (m_givenUp && m_givenUp());
+}
+
+int Transactions::moved(int result)
+{
+    if (result > 0)
+        ++m_state.TransfersMoved;
+    return result;
+}
+
+TxResult Transactions::givenUp()
+{
+    return failed(Result{Outcome::UsbError, kStoppedResult});
+}
+
+// A transaction whose window may stop waiting for it: while it lives, every
+// transfer first looks whether the window has.
+class Transactions::GiveUpScope
+{
+public:
+    GiveUpScope(Transactions &owner, std::function<bool()> givenUp)
+        : m_owner(owner)
+    {
+        m_owner.m_givenUp = std::move(givenUp);
+    }
+    ~GiveUpScope() { m_owner.m_givenUp = nullptr; }
+    GiveUpScope(const GiveUpScope &) = delete;
+    GiveUpScope &operator=(const GiveUpScope &) = delete;
+
+private:
+    Transactions &m_owner;
+};
 
 // ------------------------------------------------------------------ helpers
 
@@ -538,7 +577,7 @@ public:
         : m_track(track)
     {
         m_track.Rows = 0;
-        ++m_track.Begun;
+        m_number = ++m_track.Begun;
     }
     ~TableTransferScope()
     {
@@ -550,9 +589,14 @@ public:
 
     void rowDone() { ++m_track.Rows; }
     void end(TableTransferEnd end) { m_end = end; }
+    // The window has given this transfer up.
+    bool givenUp() const { return m_track.givenUp(m_number); }
+    // Settles it as delivered: false when the window gave it up first.
+    bool deliver() { return m_track.deliver(m_number); }
 
 private:
     TableTransferTrack &m_track;
+    quint64 m_number = 0;
     TableTransferEnd m_end = TableTransferEnd::Failed;
 };
 
@@ -606,11 +650,13 @@ TxResult Transactions::ReadTable(SharedTable &table, int readingText, int readed
     TableTransferScope transfer(m_state.tableTransfer(table.kind(), false));
     if (!openForTable(transfer, table.kind()))
         return TxResult::Done;
+    const GiveUpScope watched(*this, [&transfer] { return transfer.givenUp(); });
     m_ui.ShowLinkText(usbText(readingText));
     m_ui.ProgressStart(static_cast<int>(table.rows()));
     m_ui.SetLamp(Lamp::Green);
     // The rows arrive in a table of the worker's own; the shared table
-    // takes them only when every row arrived with a sound checksum.
+    // takes them only when every row arrived with a sound checksum, and the
+    // window still waits for them.
     const std::size_t size = table.recordSize();
     std::vector<quint8> rows(table.size());
     for (std::size_t row = 0; row < table.rows(); ++row) {
@@ -620,6 +666,8 @@ TxResult Transactions::ReadTable(SharedTable &table, int readingText, int readed
         transfer.rowDone();
         m_ui.ProgressStep(static_cast<int>(row + 1));
     }
+    if (!transfer.deliver())
+        return givenUp();
     m_usb.LibUsbCloseDevice();
     table.assign(rows);
     m_events.set(completion);
@@ -641,6 +689,9 @@ TxResult Transactions::WriteTable(SharedTable &table, int writingText, int write
     }
     if (!openForTable(transfer, table.kind()))
         return TxResult::Done;
+    // A write whose window gave up on it (and told the user it failed) is
+    // not carried on to an end that would say otherwise.
+    const GiveUpScope watched(*this, [&transfer] { return transfer.givenUp(); });
     m_ui.ShowLinkText(usbText(writingText));
     m_ui.ProgressStart(static_cast<int>(table.rows()));
     m_ui.SetLamp(Lamp::Green);
@@ -654,6 +705,8 @@ TxResult Transactions::WriteTable(SharedTable &table, int writingText, int write
         m_ui.ProgressStep(static_cast<int>(row + 1));
         pause(m_options.writePause);
     }
+    if (!transfer.deliver())
+        return givenUp();
     m_usb.LibUsbCloseDevice();
     table.stampChecksums();
     m_events.set(completion);
@@ -676,6 +729,9 @@ TxResult Transactions::ReadScreen()
         setState(LinkIdle);
         return TxResult::Done;
     }
+    // The window drops the buffer when it stops waiting: the read then ends
+    // at its next transfer, and is never reported as read.
+    const GiveUpScope watched(*this, [this, &target] { return !m_state.ScreenTarget.holds(target); });
     m_ui.ShowLinkText(usbText(TxtScreenshotReading));
     m_ui.ProgressStart(static_cast<int>(kScreenLines));
     m_ui.SetLamp(Lamp::Green);
@@ -689,9 +745,10 @@ TxResult Transactions::ReadScreen()
         if (line % 16 == 0)
             m_ui.ProgressStep(static_cast<int>(line));
     }
+    if (!m_state.ScreenTarget.deliver(target, *picture))
+        return givenUp();
     m_usb.LibUsbCloseDevice();
     m_ui.ProgressHide();
-    *target = *picture;
     m_events.set(SyncEvent::ScrReadedEvent);
     if (autoClockSync())
         m_events.set(SyncEvent::SyncDateTimeEvent);

@@ -18,7 +18,12 @@
 //
 // The table transfers report how they go through DeviceState's
 // TableTransferTrack (begun, rows done, ended and how), and show their
-// progress on the progress bar.
+// progress on the progress bar. A table transfer or screen read whose
+// window gave up waiting for it (the table track's giveUp, the screen
+// buffer dropped from its slot) ends at its next transfer through the
+// error path and is never delivered: the window's warning stays the
+// outcome. Every transfer that moves data counts in
+// DeviceState::TransfersMoved, the sign of life the windows' guards watch.
 //
 // Public API (namespace device):
 //   Lamp, ArchiveReadOutcome, ArchiveReadResult, LinkReporter
@@ -246,6 +251,15 @@ private:
     TxResult failed();
     // A failed exchange: its outcome noted for the error path.
     TxResult failed(const Result &result);
+    // The window stopped waiting for the running transaction: it ends as
+    // failed (the error path), never as done.
+    TxResult givenUp();
+    class GiveUpScope;
+    // The next transfer is not to go out: the worker is stopping (outside
+    // a table write), or the window gave the transaction up.
+    bool abandoned() const;
+    // A transfer's result, counted in TransfersMoved when it moved data.
+    int moved(int result);
     qint64 nowMs() const;
     void setState(quint32 value);
     bool stopRequested() const;
@@ -264,6 +278,9 @@ private:
     Outcome m_failure = Outcome::Ok;
     // A table write is under way: its transfers and pauses ignore a stop.
     bool m_uninterruptible = false;
+    // Whether the window has given up the running transaction (empty: it
+    // cannot).
+    std::function<bool()> m_givenUp;
     // The generation found by the last open of the instrument.
     quint32 m_generation = kGenerationNone;
     // The archive being read, from the parameter read to the handover.

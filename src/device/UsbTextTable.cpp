@@ -43,6 +43,9 @@ const std::array<const char *, UsbTextEntryCount * 2> UsbTextTable = {
     "Ошибка контрольной суммы данных прибора. Повторите чтение",
     "Device data checksum error. Repeat the reading",
     "Ожидание окончания записи в прибор...", "Waiting for the end of writing to the device...",
+    "Таблица в приборе записана не полностью: часть строк новые, остальные прежние. Запишите её в прибор снова.",
+    "The instrument's table is now partly written: some rows are new, the others old. Write it to the instrument "
+    "again.",
 };
 
 QString usbText(int entry, int lang)

@@ -37,7 +37,10 @@ enum UsbTextEntry : int {
     TxtDataCheckFailed = 34,
     // The program waits, before it ends, for a table write under way.
     TxtWaitingForWrite = 35,
-    UsbTextEntryCount = 36,
+    // The program ends after a table write that did not end written: after
+    // "Can't write data to instrument" (the editors' text).
+    TxtTablePartlyWritten = 36,
+    UsbTextEntryCount = 37,
 };
 
 // UTF-8 texts: entry e in language l (0 Russian, 1 English) is at e * 2 + l.

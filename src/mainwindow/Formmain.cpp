@@ -134,6 +134,9 @@ void TForm1::FormCloseQuery(QObject *, bool &CanClose)
         // A table write under way ends first: never cut between rows.
         reftables::WaitForTableWrite(DeviceThread.get(), [this](const QString &text) { SetStatusBarGeneral(text); });
         deviceThreadEnded_ = WaitForDeviceThread(5000);
+        // A write that an editor waits for and that did not end written is
+        // told before the program ends: its table may be partly written.
+        reftables::TellUnfinishedTableWrite();
     });
 }
 

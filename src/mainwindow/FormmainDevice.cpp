@@ -112,14 +112,17 @@ void PauseWithEvents(int milliseconds)
 // True when an instrument is known. When none is, the worker runs the
 // connection check of a device notice first (an instrument plugged in
 // where no notice came is found so), and this waits for its end with the
-// window's events going.
+// window's events going. An instrument known as the older generation is
+// looked for again the same way: a newer one may have taken its place
+// with no device notice, and a command is refused only for what is on the
+// bus now.
 bool FindInstrument(device::USBThread *worker)
 {
-    if (Shared().isConnected())
+    if (Shared().isConnected() && Shared().DeviceGeneration.load() != device::kGenerationOld)
         return true;
     // A worker that has no library to ask would never answer.
     if (!worker || !worker->isRunning() || worker->libraryMissing())
-        return false;
+        return Shared().isConnected();
     const quint64 check = worker->requestDeviceCheck();
     WaitWithEvents([worker, check] { return worker->deviceChecksDone() >= check; }, DeviceCheckTimeoutMs, worker);
     return Shared().isConnected();

@@ -90,8 +90,10 @@ struct EditorContext
     std::function<QString(const FileDialogRequest &)> openDialog;
     std::function<QString(const FileDialogRequest &)> saveDialog;
 
-    // How long a transfer may take from the moment its request is handed
-    // to the worker, and the delay of the first read after the window opens.
+    // How long a transfer may go without a sign of the worker (a transfer
+    // that moved data, counted from the request and from each such sign;
+    // above the USB layer's 3000 ms for one transfer), and the delay of the
+    // first read after the window opens.
     int transferTimeoutMs = 5000;
     int firstReadDelayMs = 100;
     // The clock the transfer time-out is measured with, in milliseconds;

@@ -1,6 +1,7 @@
 #include "reftables/TableEditor.h"
 
 #include "device/DeviceState.h"
+#include "device/UsbTextTable.h"
 #include "device/Usbthread.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -23,8 +24,10 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace reftables {
 namespace {
@@ -389,9 +392,9 @@ void TableEditorWindow::writeToDevice()
     const WaitEnd end = transfer(m_setup.writeRequest, m_setup.writeDone, &table);
     if (!self)
         return;
-    if (end == WaitEnd::Unsupported)
+    if (end == WaitEnd::Unsupported && !m_writeToldAtClose)
         refused();
-    else if (end == WaitEnd::TimedOut || end == WaitEnd::Failed)
+    else if (end == WaitEnd::TimedOut || end == WaitEnd::Failed || end == WaitEnd::Unsupported)
         giveUp(TxtCantWrite);
 }
 
@@ -404,15 +407,77 @@ void TableEditorWindow::refused()
                                                                                   : device::UiObjectsUnsupported));
 }
 
+// The program's close and a write under way: the editor that waits for the
+// write, by table kind, and the number of the transfer it waits for.
+class TableEditorWindow::WriteWaiter
+{
+public:
+    WriteWaiter(TableEditorWindow *window, quint64 number)
+        : m_window(window)
+    {
+        if (!window)
+            return;
+        window->m_awaitedWrite = number;
+        writeWaiter(window->m_setup.kind) = window;
+    }
+    ~WriteWaiter()
+    {
+        if (m_window && writeWaiter(m_window->m_setup.kind) == m_window)
+            writeWaiter(m_window->m_setup.kind) = nullptr;
+    }
+    WriteWaiter(const WriteWaiter &) = delete;
+    WriteWaiter &operator=(const WriteWaiter &) = delete;
+
+private:
+    QPointer<TableEditorWindow> m_window;
+};
+
+QPointer<TableEditorWindow> &TableEditorWindow::writeWaiter(device::TableKind kind)
+{
+    static std::array<QPointer<TableEditorWindow>, 2> waiters;
+    return waiters[kind == device::TableKind::Material ? 0 : 1];
+}
+
+void TableEditorWindow::TellUnfinishedWrites()
+{
+    for (const device::TableKind kind : {device::TableKind::Material, device::TableKind::Object}) {
+        if (const QPointer<TableEditorWindow> window = writeWaiter(kind))
+            window->tellUnfinishedWrite();
+    }
+}
+
+// The write this window waits for, as the program closes: when it has not
+// ended written (it failed, never began, or is still running and ends with
+// the program), the user is told now, naming a table left partly written,
+// so that it can be written again; the window's own wait then tells nothing
+// more.
+void TableEditorWindow::tellUnfinishedWrite()
+{
+    if (m_writeToldAtClose)
+        return;
+    const device::TableTransferTrack &track = m_state->tableTransfer(m_setup.kind, true);
+    const quint64 begun = track.Begun.load();
+    const bool ended = begun >= m_awaitedWrite && track.Ended.load() >= m_awaitedWrite;
+    if (ended && track.lastEnd() == device::TableTransferEnd::Done)
+        return;
+    // Rows counts the rows of the transfer begun last.
+    const bool partly = begun == m_awaitedWrite && track.Rows.load() > 0;
+    m_writeToldAtClose = true;
+    QString warning = text(TxtCantWrite);
+    if (partly)
+        warning += QLatin1Char('\n') + device::usbText(device::TxtTablePartlyWritten);
+    message(QMessageBox::Warning, warning);
+}
+
 // Puts the table to send (when there is one) into the shared table while
 // the worker is idle, resets the completion, sets the request and waits for
 // the completion in 1 ms steps, keeping the window thread's events going.
 // The wait ends with the worker's own outcome: the completion, or the end
 // of the transfer without it (failed, or refused by an older instrument).
-// Only an instrument that stops answering ends it otherwise: when neither
-// the transfer's start nor another row is seen for the time-out, counted
-// from the request and from each row; a slow transfer whose rows keep
-// coming is waited for to its end.
+// Only a stuck worker ends it otherwise: when no transfer has moved data,
+// nor the transfer begun, nor a row ended, for the time-out, counted from
+// the request and from each such sign; a slow transfer that goes on is
+// waited for to its end.
 TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request, device::SyncEvent completion,
                                                        const std::vector<quint8> *send)
 {
@@ -428,9 +493,9 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
     if (send) {
         // The messages of the grid may have let the worker start something;
         // the table is handed over only once it is idle again.
-        const qint64 since = now();
+        device::LinkSilenceGuard busyGuard(*state, timeout, m_context.clockMs);
         while (!state->isIdle()) {
-            if (now() - since > timeout)
+            if (busyGuard.passed())
                 return WaitEnd::TimedOut;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (!self)
@@ -443,10 +508,16 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
     // Only this window asks for this kind of transfer: the next one the
     // worker begins is this request's.
     const quint64 begunBefore = track.Begun.load();
+    const quint64 number = begunBefore + 1;
+    // A give-up of this number whose request was dropped before the worker
+    // took it (the worker has been idle since) is not this request's.
+    track.withdrawGiveUp(number);
+    // A write waited for is the program's close's concern too.
+    const WriteWaiter waiter(send ? this : nullptr, number);
     events->set(request);
-    qint64 lastSign = now();
-    quint64 seenBegun = begunBefore;
-    quint32 seenRows = 0;
+    // The transfer begun, and each row ended, are signs of life too.
+    device::LinkSilenceGuard guard(*state, timeout, m_context.clockMs,
+                                   [&track] { return (track.Begun.load() << 32) + track.Rows.load(); });
     for (;;) {
         if (events->wait(completion, 1ms))
             return WaitEnd::Completed;
@@ -458,13 +529,12 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
             return track.lastEnd() == device::TableTransferEnd::Unsupported ? WaitEnd::Unsupported
                                                                            : WaitEnd::Failed;
         }
-        const quint32 rows = track.Rows.load();
-        if (begun != seenBegun || rows != seenRows) {
-            seenBegun = begun;
-            seenRows = rows;
-            lastSign = now();
-        }
-        if (now() - lastSign > timeout)
+        // No sign of the worker for longer than one transfer may take: a
+        // request it has not taken is taken back; one it has taken is
+        // given up, so that it is never carried on to an end that says
+        // otherwise - unless it has just been delivered, whose completion
+        // then follows at once.
+        if (guard.passed() && (events->wait(request, 0ms) || track.giveUp(number)))
             return WaitEnd::TimedOut;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!self)
@@ -473,9 +543,9 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
 }
 
 // The transfer failed or its instrument stopped answering: the warning,
-// then every pending request is dropped. A transfer still running ends on
-// its own; until the worker is seen idle again the device buttons stay off,
-// so no later request of ours meets it.
+// then every pending request is dropped. A transfer still running, given
+// up, ends at its next exchange; until the worker is seen idle again the
+// device buttons stay off, so no later request of ours meets it.
 void TableEditorWindow::giveUp(int textEntry)
 {
     const QPointer<device::USBThread> worker = m_context.device;
@@ -485,7 +555,10 @@ void TableEditorWindow::giveUp(int textEntry)
     m_deviceHeld = true;
     m_idleSeen = 0;
     setButtonsEnabled(m_buttonsOn);
-    message(QMessageBox::Warning, text(textEntry));
+    // The program's close may have told it already, before it ended.
+    const bool told = std::exchange(m_writeToldAtClose, false);
+    if (!told)
+        message(QMessageBox::Warning, text(textEntry));
     if (worker)
         worker->ResetSyncEvents();
     else if (events)

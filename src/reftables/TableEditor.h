@@ -6,12 +6,22 @@
 //
 // A transfer is waited for until the worker's own outcome: the completion,
 // or the end of the transfer without it, which gives the warning at once.
-// The time-out guards only against an instrument that stopped answering:
-// it passes when neither the transfer's start nor another row has been
-// seen for that long (counted from the request, then from each row), so a
-// slow transfer that goes on and succeeds is never reported as failed. A
-// transfer refused by an instrument of the older generation (swapped in
-// with no device notice) ends in the main window's text for the refusal.
+// The time-out guards only against a worker that is stuck: it passes when
+// no transfer has moved data (nor the transfer begun, nor a row ended) for
+// that long, counted from the request and from each such sign; every
+// transfer ends within the USB layer's own time-out, shorter than the
+// limit, so a slow transfer that goes on and succeeds is never reported as
+// failed. When it passes, a request the worker has not taken is taken
+// back, and one it has taken is given up (DeviceState's settling): the
+// worker then ends it at its next exchange as a link error, never as done,
+// so the user is never told two opposite things; only a transfer the worker
+// delivered just before is still waited for. A transfer refused by an
+// instrument of the older generation (swapped in with no device notice)
+// ends in the main window's text for the refusal.
+//
+// A write waited for when the program closes is the close's concern: when
+// it did not end written, the close has this window tell the user
+// (TableWriteWait), and its own wait then tells nothing more.
 //
 // The shared table (DeviceState::MaterialTable / ObjectTable) is written
 // only while the worker is idle and read only after the completion event
@@ -45,6 +55,7 @@
 #include "reftables/TableRecords.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -96,6 +107,11 @@ public:
     // A transfer that did not complete in time may still be running: the
     // device buttons are off until the worker has been seen idle.
     bool waitingForIdle() const { return m_deviceHeld; }
+
+    // For the program's close, once the worker has ended (or been given up
+    // on): an editor waiting for a write that did not end written tells
+    // the user now, naming a table left partly written.
+    static void TellUnfinishedWrites();
 
 protected:
     struct Flags
@@ -168,6 +184,9 @@ private:
     // worker for the time-out; the window went away.
     enum class WaitEnd { Completed, Failed, Unsupported, TimedOut, Gone };
     class ButtonsOff;
+    class WriteWaiter;
+    static QPointer<TableEditorWindow> &writeWaiter(device::TableKind kind);
+    void tellUnfinishedWrite();
     struct CellOrigin
     {
         QString text;
@@ -194,6 +213,10 @@ private:
     bool m_busy = false;
     bool m_buttonsOn = true;
     bool m_deviceHeld = false;
+    // The number of the write transfer waited for, and whether the close
+    // has told the user that it did not end written.
+    quint64 m_awaitedWrite = 0;
+    bool m_writeToldAtClose = false;
     int m_idleSeen = 0;
     QTimer *m_idleWatch = nullptr;
     QElapsedTimer m_clock;

@@ -3,8 +3,8 @@
 #include "device/DeviceState.h"
 #include "device/UsbTextTable.h"
 #include "device/Usbthread.h"
+#include "reftables/TableEditor.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,17 +15,6 @@ namespace reftables {
 namespace {
 
 constexpr int kPollMs = 10;
-
-// The rows written so far by both tables' writes: a change is a sign of life.
-quint64 rowsWritten(const device::DeviceState &state)
-{
-    quint64 sum = 0;
-    for (const device::TableKind kind : {device::TableKind::Material, device::TableKind::Object}) {
-        const device::TableTransferTrack &track = state.tableTransfer(kind, true);
-        sum += track.Begun.load() + track.Rows.load();
-    }
-    return sum;
-}
 
 bool g_waiting = false;
 
@@ -63,19 +52,13 @@ void WaitForTableWrite(device::USBThread *worker, const std::function<void(const
         ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
 
-    QElapsedTimer sinceSign;
-    sinceSign.start();
-    quint64 seen = rowsWritten(*state);
+    // Every transfer that moves data is a sign of life.
+    device::LinkSilenceGuard guard(*state, guardMs);
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        const quint64 rows = rowsWritten(*state);
-        if (rows != seen) {
-            seen = rows;
-            sinceSign.restart();
-        }
-        if (over() || sinceSign.elapsed() > guardMs)
+        if (over() || guard.passed())
             loop.quit();
     });
     if (thread)
@@ -83,6 +66,11 @@ void WaitForTableWrite(device::USBThread *worker, const std::function<void(const
     poll.start();
     if (!over())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TellUnfinishedTableWrite()
+{
+    TableEditorWindow::TellUnfinishedWrites();
 }
 
 } // namespace reftables

@@ -497,9 +497,7 @@ void TfrmScreenshot::BtnGetPictureClick()
     auto target = std::make_shared<device::ScreenImage>();
     link.events->reset(device::SyncEvent::ScrReadedEvent);
     link.requestRead(target);
-    const device::WaitResult result = link.events->WaitForEventWithMessages(
-        device::SyncEvent::ScrReadedEvent, static_cast<quint32>(m_ctx.CaptureTimeoutMs));
-    if (result == device::WaitResult::Signalled) {
+    if (WaitForCapture(target)) {
         // The picture and its flags are in place before the automatic save
         // shows its status text (which runs the window thread's events).
         *m_screenData = *target;
@@ -507,9 +505,9 @@ void TfrmScreenshot::BtnGetPictureClick()
         m_autoCopied = false;
         ShowPicture();
     } else {
-        // A read not yet taken finds no destination and reads nothing; one
-        // already running is waited out before the next.
-        link.state->ScreenTarget.set(nullptr);
+        // The read was dropped (WaitForCapture): one not yet taken finds no
+        // destination and reads nothing; one already running ends at its
+        // next transfer and is waited out before the next.
         m_timedOutRead = std::move(target);
         m_workerBusy = true;
         CheckWorkerIdle();
@@ -518,6 +516,31 @@ void TfrmScreenshot::BtnGetPictureClick()
     }
     m_capturing = false;
     EnableButtons();
+}
+
+// Waits for the read into target while the window thread's events go on.
+// The wait for an instrument that does not answer is counted from the
+// request and from every transfer since that moved data, so a slow capture
+// that goes on is waited for to its end. When it passes, the buffer is
+// dropped from the destination: the worker then never delivers that read
+// (nor calls it read). Only a read the worker delivered first is still
+// taken, its completion following at once.
+bool TfrmScreenshot::WaitForCapture(const std::shared_ptr<device::ScreenImage> &target)
+{
+    const ScreenLink &link = m_ctx.Link;
+    device::LinkSilenceGuard guard(*link.state, m_ctx.CaptureTimeoutMs);
+    bool delivered = false;
+    for (;;) {
+        if (link.events->WaitForEventWithMessages(device::SyncEvent::ScrReadedEvent, 1)
+            == device::WaitResult::Signalled)
+            return true;
+        if (!guard.passed())
+            continue;
+        if (delivered || link.state->ScreenTarget.drop(target))
+            return false;
+        delivered = true;
+        guard.restart();
+    }
 }
 
 void TfrmScreenshot::CheckWorkerIdle()

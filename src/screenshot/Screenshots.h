@@ -13,13 +13,17 @@
 // (which, when the window is already open, brings it forward and reads a
 // new picture). It frees itself when closed.
 //
-// A capture waits at most 5000 ms while the window thread's events go on.
-// Meanwhile a second capture is ignored and a close request is held until
-// the wait is over. A picture is shown only when the whole screen arrived
-// for that very request; after a time-out the picture stays as it was and
-// the capture button stays disabled until the worker has let go of that
-// read's buffer and is idle (looked at every 100 ms); the main window's
-// command meanwhile gets a status text that the instrument is still busy.
+// A capture waits while the window thread's events go on, until the picture
+// arrives or no transfer has moved data for 5000 ms (counted from the
+// request and from each transfer since, so a slow capture that goes on is
+// waited for to its end). Meanwhile a second capture is ignored and a
+// close request is held until the wait is over. A picture is shown only
+// when the whole screen arrived for that very request; after a time-out
+// the read is dropped (the worker never delivers it, nor calls it read),
+// the picture stays as it was and the capture button stays disabled until
+// the worker has let go of that read's buffer and is idle (looked at every
+// 100 ms); the main window's command meanwhile gets a status text that the
+// instrument is still busy.
 //
 // "Write to file..." never replaces a file the user did not confirm: when
 // the chosen type's extension turns the confirmed name into another
@@ -98,7 +102,8 @@ struct Context {
     std::function<QString(int)> Text;
     // Caption of the deletion question (the application's title).
     std::function<QString()> ApplicationTitle;
-    // The longest wait for a capture, in ms.
+    // The longest wait for a capture without a transfer that moves data,
+    // in ms.
     int CaptureTimeoutMs = 5000;
 
     // The platform's dialogs; empty: the standard ones.
@@ -205,6 +210,8 @@ private:
     void ReportError(const QString &message);
     void Status(const QString &text);
     void CopyToClipboard();
+    // The wait for the read into target: true when it arrived.
+    bool WaitForCapture(const std::shared_ptr<device::ScreenImage> &target);
     // True when the read that timed out last may still write into its
     // buffer.
     bool EarlierReadRunning();

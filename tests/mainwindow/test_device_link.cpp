@@ -26,6 +26,7 @@
 #include "reftables/EditorContext.h"
 #include "reftables/Materials.h"
 #include "reftables/TableWriteWait.h"
+#include "screenshot/Screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -106,16 +108,88 @@ protected:
         }
         return true;
     }
+    // The material editor opened from the menu, its first read done, the
+    // default table in its grid; null when it did not come.
+    reftables::TfrmMaterials *EditorWithDefaults()
+    {
+        form->AMaterialEdit->trigger();
+        if (!PumpUntil([] {
+                return reftables::frmMaterials
+                       && !reftables::frmMaterials->StringGridMaterialParam()->model().cell(1, 1).isEmpty() && Idle()
+                       && !reftables::frmMaterials->busy();
+            }))
+            return nullptr;
+        reftables::frmMaterials->ButtonDefaultClick();
+        return reftables::frmMaterials;
+    }
+    // The instrument stops answering as the fifth row of a material write
+    // goes out, until the stall is released.
+    void HoldAtTheFifthRow(TransferStall &slow)
+    {
+        sim.setTransferHook([this, &slow](long, int, bool) {
+            if (sim.stat("material_writes") == 4)
+                slow.hold();
+        });
+    }
+    // How a close of the window during a table write went.
+    struct CloseDuringWrite
+    {
+        bool began = false;    // the close was asked for
+        bool returned = false; // and has returned
+        bool closed = false;   // with the window closed
+    };
+    // Writes the editor's table; once the stall holds the write, the window
+    // is closed, and inside the close's wait for the write `inWait` runs
+    // once (it releases the stall). `watch`, when given, points to the
+    // close's state while the write runs.
+    CloseDuringWrite WriteAndCloseWhenHeld(reftables::TfrmMaterials *editor, const TransferStall &slow,
+                                           const std::function<void()> &inWait,
+                                           const CloseDuringWrite **watch = nullptr)
+    {
+        CloseDuringWrite close;
+        if (watch)
+            *watch = &close;
+        bool waited = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (close.began || !slow.held)
+                return;
+            close.began = true;
+            close.closed = form->close();
+            close.returned = true;
+        });
+        QTimer waiting;
+        waiting.setInterval(5);
+        QObject::connect(&waiting, &QTimer::timeout, [&] {
+            if (waited || !reftables::WaitingForTableWrite())
+                return;
+            waited = true;
+            inWait();
+        });
+        closer.start();
+        waiting.start();
+        editor->btnToDeviceClick();
+        if (watch)
+            *watch = nullptr;
+        return close;
+    }
     // A picture of the window for the eye, where the test is asked to.
     void Shot(const QString &name)
     {
-        const QByteArray folder = qgetenv("VELOR_DEVICE_SHOTS");
-        if (folder.isEmpty())
+        if (qEnvironmentVariableIsEmpty("VELOR_DEVICE_SHOTS"))
             return;
         // At a usual desktop size: the status panels as wide as the user sees them.
         form->resize(1024, 600);
         form->FormResize(nullptr);
-        form->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        ShotOf(form.get(), name);
+    }
+    static void ShotOf(QWidget *widget, const QString &name)
+    {
+        const QByteArray folder = qgetenv("VELOR_DEVICE_SHOTS");
+        if (folder.isEmpty() || !widget)
+            return;
+        widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     velortest::TempHome home;
@@ -177,41 +251,19 @@ TEST_F(DeviceLinkTest, ClosingTheWindowDuringATableWriteWaitsForItsLastRow)
         SCOPED_TRACE(lang);
         Speak(lang);
         StartConnected("version=vlr 4.1TFT");
-        form->AMaterialEdit->trigger();
-        ASSERT_TRUE(PumpUntil([] {
-            return reftables::frmMaterials && !reftables::frmMaterials->StringGridMaterialParam()->model().cell(1, 1).isEmpty()
-                   && Idle() && !reftables::frmMaterials->busy();
-        }));
-        reftables::TfrmMaterials *editor = reftables::frmMaterials;
-        editor->ButtonDefaultClick();
+        reftables::TfrmMaterials *editor = EditorWithDefaults();
+        ASSERT_TRUE(editor);
         const QByteArray archiveBefore(reinterpret_cast<const char *>(&archive::Archive()), sizeof(archive::ArchiveStore));
 
         // The instrument stops answering as the fifth row goes out. The window
         // is closed then; from inside the close's wait a read of the archive is
         // asked for, and then the instrument answers again.
         TransferStall slow;
-        sim.setTransferHook([&](long, int, bool) {
-            if (sim.stat("material_writes") == 4)
-                slow.hold();
-        });
-        bool closing = false;
-        bool closed = false;
+        HoldAtTheFifthRow(slow);
         bool competed = false;
         QString panelInWait;
         QStringList historyInWait;
-        QTimer closer;
-        closer.setInterval(5);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (closing || !slow.held)
-                return;
-            closing = true;
-            closed = form->close();
-        });
-        QTimer inWait;
-        inWait.setInterval(5);
-        QObject::connect(&inWait, &QTimer::timeout, [&] {
-            if (competed || !reftables::WaitingForTableWrite())
-                return;
+        const CloseDuringWrite close = WriteAndCloseWhenHeld(editor, slow, [&] {
             competed = true;
             panelInWait = Panel(0);
             historyInWait = History();
@@ -219,15 +271,10 @@ TEST_F(DeviceLinkTest, ClosingTheWindowDuringATableWriteWaitsForItsLastRow)
             form->AGaugeRead->trigger();
             slow.release();
         });
-        closer.start();
-        inWait.start();
-        editor->btnToDeviceClick();
-        closer.stop();
-        inWait.stop();
 
-        ASSERT_TRUE(closing);
+        ASSERT_TRUE(close.began);
         EXPECT_TRUE(competed);
-        EXPECT_TRUE(closed);
+        EXPECT_TRUE(close.closed);
         EXPECT_EQ(panelInWait, UsbText(device::TxtWaitingForWrite));
         EXPECT_EQ(historyInWait.count(UsbText(device::TxtWaitingForWrite)), 1);
         ASSERT_TRUE(form->DeviceThread);
@@ -245,6 +292,63 @@ TEST_F(DeviceLinkTest, ClosingTheWindowDuringATableWriteWaitsForItsLastRow)
         EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(&archive::Archive()), sizeof(archive::ArchiveStore))
                     == archiveBefore);
         sim.setTransferHook({});
+        Close();
+    }
+}
+
+TEST_F(DeviceLinkTest, ClosingTheWindowDuringATableWriteThatFailsTellsTheFailureBeforeTheProgramEnds)
+{
+    windowsupport::Answerer answers;
+    for (const int lang : {1, 0}) {
+        SCOPED_TRACE(lang);
+        devicewindow::ClearQuitRequest();
+        Speak(lang);
+        StartConnected("version=vlr 4.1TFT");
+        reftables::TfrmMaterials *editor = EditorWithDefaults();
+        ASSERT_TRUE(editor);
+        std::vector<QByteArray> before;
+        for (int r = 0; r < 25; ++r)
+            before.push_back(sim.tableRow(0, r));
+
+        // The window is closed while the fifth row is held; then the length
+        // word of row 15 times out (the write's transfers are three a row,
+        // counted from here).
+        ASSERT_EQ(sim.configure("timeout_at=44"), 0);
+        TransferStall slow;
+        HoldAtTheFifthRow(slow);
+        bool toldWhileClosing = false;
+        bool workerEndedWhenTold = false;
+        const CloseDuringWrite *watched = nullptr;
+        answers.inside = [&](const windowsupport::Message &) {
+            toldWhileClosing = watched && watched->began && !watched->returned;
+            workerEndedWhenTold = form->DeviceThread && form->DeviceThread->isFinished();
+            ShotOf(QApplication::activeModalWidget(),
+                   lang == 1 ? QStringLiteral("write-failed-at-close-english") : QStringLiteral("write-failed-at-close-russian"));
+        };
+        const CloseDuringWrite close = WriteAndCloseWhenHeld(editor, slow, [&] { slow.release(); }, &watched);
+
+        // One box, shown while the close was still on its way, after the
+        // worker had ended: the failure and what it left on the instrument.
+        ASSERT_TRUE(close.returned);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].text,
+                  UiText(reftables::TxtCantWrite) + u'\n' + UsbText(device::TxtTablePartlyWritten));
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(toldWhileClosing);
+        EXPECT_TRUE(workerEndedWhenTold);
+        // Rows 1 to 14 are new, 15 to 25 as they were.
+        EXPECT_EQ(sim.stat("material_writes"), 14);
+        const std::vector<quint8> defaults = reftables::DefaultTable(device::TableKind::Material);
+        for (int r = 0; r < 25; ++r) {
+            const QByteArray row = sim.tableRow(0, r);
+            ASSERT_EQ(row.size(), 56);
+            if (r < 14)
+                EXPECT_EQ(row.left(52), QByteArray(reinterpret_cast<const char *>(defaults.data()) + r * 56, 52)) << r;
+            else
+                EXPECT_EQ(row, before[std::size_t(r)]) << r;
+        }
+        sim.setTransferHook({});
+        answers.messages.clear();
         Close();
     }
 }
@@ -285,6 +389,49 @@ TEST_F(DeviceLinkTest, AfterASwapToTheOlderGenerationWithNoNoticeTheFirstClockCo
     form->AObjectEdit->trigger();
     EXPECT_EQ(Panel(0), UiText(device::UiObjectsUnsupported));
     EXPECT_EQ(answers.messages.size(), 1u);
+}
+
+TEST_F(DeviceLinkTest, AfterASwapToTheNewerGenerationWithNoNoticeTheFirstClockCommandEditorAndCaptureWork)
+{
+    windowsupport::Answerer answers;
+    struct Case
+    {
+        const char *name;
+        QAction *TForm1::*action;
+        std::function<bool()> done;
+    };
+    const QByteArray firstScreenLine = sim.screenLine(0).left(480);
+    const Case cases[] = {
+        {"clock", &TForm1::AClockSynchro, [&] { return sim.stat("clock_sets") == 1 && Idle(); }},
+        {"material editor", &TForm1::AMaterialEdit,
+         [] {
+             return reftables::frmMaterials
+                    && reftables::frmMaterials->StringGridMaterialParam()->model().cell(2, 1) == QLatin1String("Material 1")
+                    && Idle();
+         }},
+        {"screen capture", &TForm1::AScreenshot,
+         [&] {
+             const screenshot::TfrmScreenshot *w = screenshot::frmScreenshot();
+             return w && !w->Capturing()
+                    && QByteArray(reinterpret_cast<const char *>(w->ScreenData().data()), 480) == firstScreenLine && Idle();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The older instrument, known as such; then the newer one in its
+        // place, and no device notice.
+        StartConnected("generation=1");
+        ASSERT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationOld);
+        ASSERT_EQ(sim.configure("swap_generation=2"), 0);
+        (form.get()->*c.action)->trigger();
+        EXPECT_TRUE(PumpUntil(c.done)) << Panel(0).toStdString();
+        EXPECT_EQ(device::ProgramDeviceState()->DeviceGeneration.load(), device::kGenerationNew);
+        for (const int refusal : {device::UiMaterialsUnsupported, device::UiObjectsUnsupported,
+                                  device::UiScreenshotUnsupported, device::UiClockUnsupported})
+            EXPECT_FALSE(History().contains(UiText(refusal))) << refusal;
+        EXPECT_TRUE(answers.messages.empty());
+        Close();
+    }
 }
 
 TEST_F(DeviceLinkTest, ATableWhoseChecksumsNeverComeRightIsNamedInTheUsersLanguage)

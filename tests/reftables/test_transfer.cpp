@@ -22,6 +22,7 @@
 #include "reftables/Objects.h"
 #include "reftables/TableRecords.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 
@@ -89,6 +90,19 @@ protected:
                 armed = true;
             return jumped ? fakeNow + 60000 : fakeNow;
         };
+    }
+
+    // A material editor with the defaults in its grid, its first read not
+    // made, whose time-out passes once the stall holds the worker -
+    // whatever the editor's looks at the clock saw before.
+    TfrmMaterials *editorGivingUpWhenHeld(const TransferStall &stall)
+    {
+        EditorContext c = workerContext();
+        c.firstReadDelayMs = 60000;
+        c.clockMs = clockJumpingWhen([&stall] { return stall.held.load(); });
+        TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
+        w->ButtonDefaultClick();
+        return w;
     }
 
     // Puts a table into the instrument through the worker, then clears the
@@ -349,13 +363,7 @@ TEST_F(Transfer, AnInstrumentThatStopsAnsweringEndsInTheWarningAndTheDeviceButto
         if (sim.stat("material_writes") == 4)
             stall.hold();
     });
-    EditorContext c = workerContext();
-    c.firstReadDelayMs = 60000;
-    // The limit passes while it stands still, whatever the editor's looks
-    // at the clock saw before.
-    c.clockMs = clockJumpingWhen([&] { return stall.held.load(); });
-    TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
-    w->ButtonDefaultClick();
+    TfrmMaterials *w = editorGivingUpWhenHeld(stall);
 
     // While the warning is up the write is still running; a request set
     // then is dropped by the reset that follows the warning. The device
@@ -395,14 +403,132 @@ TEST_F(Transfer, AnInstrumentThatStopsAnsweringEndsInTheWarningAndTheDeviceButto
     EXPECT_TRUE(state().isIdle());
     EXPECT_TRUE(w->btnFromDevice->isEnabled());
 
-    // The write went through whole once the instrument answered again.
-    EXPECT_EQ(sim.stat("material_writes"), 25);
+    // Once the instrument answered again, the write given up did not go on
+    // to an end that would say otherwise: the rows before the warning are
+    // on the instrument, the rest as they were.
+    EXPECT_EQ(sim.stat("material_writes"), 4);
     const QByteArray first = sim.tableRow(0, 0);
     ASSERT_EQ(first.size(), 56);
     EXPECT_EQ(RecordName(std::span<const quint8>(reinterpret_cast<const quint8 *>(first.constData()), 56),
                          NameField::Eng),
               QStringLiteral("Heavy concrete"));
     sim.setTransferHook({});
+}
+
+TEST_F(Transfer, ATransferGivenUpOnEndsAsItsWarningSaidNeverAsDone)
+{
+    // The instrument stops answering in the fifth row; the editor's limit
+    // passes while it stands still, the warning is given, then the
+    // instrument answers again and the worker finds the transfer given up.
+    struct Case
+    {
+        const char *name;
+        bool write;
+        int warning;
+        int doneText; // the worker's text for a transfer that ended done
+    };
+    const Case cases[] = {
+        {"read", false, TxtCantRead, device::TxtMaterialsReaded},
+        {"write", true, TxtCantWrite, device::TxtMaterialsWrited},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        armed = jumped = false;
+        ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
+        QStringList texts;
+        QObject receiver;
+        for (const auto signal : {&device::USBThread::generalText, &device::USBThread::linkText})
+            QObject::connect(worker.get(), signal, &receiver, [&](const QString &text) { texts << text; });
+        TransferStall stall;
+        const auto rowsDone = [&] { return state().tableTransfer(TableKind::Material, c.write).Rows.load(); };
+        const int writesBefore = sim.stat("material_writes");
+        sim.setTransferHook([&](long, int, bool) {
+            if (rowsDone() == 4)
+                stall.hold();
+        });
+        TfrmMaterials *w = editorGivingUpWhenHeld(stall);
+        const std::vector<quint8> tableBefore = state().MaterialTable.snapshot();
+        onMessage = [&](const MessageRequest &) { stall.release(); };
+        if (c.write)
+            w->btnToDeviceClick();
+        else
+            w->btnFromDeviceClick();
+        onMessage = nullptr;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, EnglishText(c.warning));
+        ASSERT_TRUE(pumpUntil([&] { return w->btnFromDevice->isEnabled() && state().isIdle(); }));
+
+        // The worker's own end agrees: a link error, never "... readed" or
+        // "... writed"; a read leaves the table as it was, a write stops
+        // after the rows it had written.
+        ASSERT_TRUE(pumpUntil([&] { return texts.contains(device::usbText(device::TxtUsbConnectionError)); }))
+            << texts.join(u'\n').toStdString();
+        EXPECT_FALSE(texts.contains(device::usbText(c.doneText)));
+        if (c.write) {
+            EXPECT_EQ(sim.stat("material_writes") - writesBefore, 4);
+        } else {
+            EXPECT_EQ(state().MaterialTable.snapshot(), tableBefore);
+            EXPECT_EQ(w->StringGridMaterialParam()->model().cell(2, 1), QStringLiteral("Heavy concrete"));
+        }
+        sim.setTransferHook({});
+        delete w;
+    }
+}
+
+TEST_F(Transfer, ARowWhoseTransfersTakeTwoSecondsEachIsReadAndWrittenWithoutAWarning)
+{
+    // Each of row 10's three transfers takes 2 s, inside the USB layer's
+    // own time-out: the row takes 6 s, longer than the editors' limit. The
+    // editors run on the real clock here; the outcome is waited for.
+    ASSERT_EQ(sim.configure("slow_row=9; slow_row_ms=2000"), 0);
+    QStringList texts;
+    QObject receiver;
+    for (const auto signal : {&device::USBThread::generalText, &device::USBThread::linkText})
+        QObject::connect(worker.get(), signal, &receiver, [&](const QString &text) { texts << text; });
+    EditorContext c = workerContext();
+    c.firstReadDelayMs = 60000;
+    c.clockMs = {};
+    TfrmMaterials *w = ShowMaterialsEditor(nullptr, c);
+    auto &m = w->StringGridMaterialParam()->model();
+
+    for (const bool write : {true, false}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
+        if (write) {
+            w->ButtonDefaultClick();
+            m.setCell(2, 10, QStringLiteral("Typed name"));
+        } else {
+            // The instrument holds another table than the grid shows.
+            seedInstrument(TableKind::Material, exactMaterials());
+        }
+        QElapsedTimer took;
+        took.start();
+        if (write)
+            w->btnToDeviceClick();
+        else
+            w->btnFromDeviceClick();
+        EXPECT_GE(took.elapsed(), 6000); // the slow row was met
+        EXPECT_TRUE(messages.empty());
+        ASSERT_TRUE(pumpUntil([&] {
+            return texts.contains(device::usbText(write ? device::TxtMaterialsWrited : device::TxtMaterialsReaded));
+        }));
+        EXPECT_FALSE(texts.contains(device::usbText(device::TxtUsbConnectionError)));
+
+        // The instrument's table is the editor's, row by row.
+        const std::vector<quint8> shared = state().MaterialTable.snapshot();
+        const std::vector<QByteArray> instrument = instrumentRows(TableKind::Material);
+        for (int r = 0; r < 25; ++r) {
+            const QByteArray row = instrument[std::size_t(r)];
+            ASSERT_EQ(row.size(), 56);
+            const std::span<const quint8> bytes(reinterpret_cast<const quint8 *>(row.constData()), 56);
+            EXPECT_EQ(RecordName(bytes, NameField::Rus), m.cell(1, r + 1)) << r;
+            EXPECT_EQ(RecordName(bytes, NameField::Eng), m.cell(2, r + 1)) << r;
+            EXPECT_EQ(row, QByteArray(reinterpret_cast<const char *>(shared.data()) + r * 56, 56)) << r;
+        }
+        EXPECT_EQ(m.cell(2, 10), write ? QStringLiteral("Typed name") : QStringLiteral("Material 10"));
+    }
+    delete w;
 }
 
 TEST_F(Transfer, ANameOnlyEditAsksOnClosingWhileTheInstrumentIsConnected)

@@ -7,9 +7,11 @@
 #include "support_screenshot.h"
 
 #include "device/SimControl.h"
+#include "device/UsbTextTable.h"
 #include "device/Usbthread.h"
 #include "screenshot/ScreenshotImage.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QImageReader>
@@ -160,4 +162,76 @@ TEST_F(CaptureTest, LinkFailureShowsAndSavesNothing)
     w->BtnGetPictureClick();
     EXPECT_EQ(w->ScreenData(), simScreen());
     EXPECT_TRUE(QFileInfo(h.docDir + "Screenshot.png").isFile());
+}
+
+TEST_F(CaptureTest, ASlowCaptureThatGoesOnIsShownAndSaved)
+{
+    // 10 ms a transfer: the 640 transfers of the screen take 6.4 s, longer
+    // than the wait for an instrument that does not answer; the picture is
+    // waited for to its end.
+    startConnected();
+    ASSERT_EQ(sim.configure("transfer_delay_ms=10"), 0);
+    QStringList texts;
+    QObject receiver;
+    QObject::connect(thread.get(), &device::USBThread::linkText, &receiver, [&](const QString &t) { texts << t; });
+    WindowHarness h;
+    ASSERT_EQ(h.captureTimeoutMs, 5000);
+    TfrmScreenshot *w = ShowScreenshotWindow(nullptr, context(h));
+    h.opened << w;
+    w->Timer1->stop();
+    QElapsedTimer took;
+    took.start();
+    w->BtnGetPictureClick();
+    EXPECT_GE(took.elapsed(), 6400); // slower than the wait's limit
+
+    const device::ScreenImage screen = simScreen();
+    EXPECT_EQ(w->ScreenData(), screen);
+    EXPECT_EQ(w->CurrentImage(), ScreenPicture(screen, false));
+    const QString path = h.docDir + "Screenshot.png";
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(QImageReader(path).read().convertToFormat(QImage::Format_RGB32), ScreenPicture(screen, false));
+    EXPECT_FALSE(w->WorkerBusy());
+    ASSERT_TRUE(PumpUntil([&] { return texts.contains(device::usbText(device::TxtScreenshotReaded)); }));
+}
+
+TEST_F(CaptureTest, ACaptureWhoseInstrumentStopsAnsweringEndsInTheTimeOutAndIsNeverCalledRead)
+{
+    startConnected();
+    // The instrument stops answering at the request of line 10 (transfers
+    // counted from here, two a line).
+    ASSERT_EQ(sim.configure("transfer_delay_ms=0"), 0);
+    TransferStall stall;
+    sim.setTransferHook([&](long transfer, int, bool) {
+        if (transfer == 21)
+            stall.hold();
+    });
+    QStringList texts;
+    QObject receiver;
+    for (const auto signal : {&device::USBThread::generalText, &device::USBThread::linkText})
+        QObject::connect(thread.get(), signal, &receiver, [&](const QString &t) { texts << t; });
+    // The window's own limit: the hold lasts until released, however long.
+    WindowHarness h;
+    TfrmScreenshot *w = ShowScreenshotWindow(nullptr, context(h));
+    h.opened << w;
+    w->Timer1->stop();
+    w->BtnGetPictureClick();
+    ASSERT_TRUE(stall.held);
+
+    // The window's failure: no picture, nothing saved, no text of its own;
+    // the capture waits for the worker.
+    EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
+    EXPECT_TRUE(h.docFiles().isEmpty());
+    EXPECT_TRUE(h.statuses.isEmpty());
+    EXPECT_TRUE(w->WorkerBusy());
+
+    // The instrument answers again: the read dropped ends at its next
+    // transfer as a link error, and is never called read.
+    stall.release();
+    ASSERT_TRUE(PumpUntil([&] { return thread->state()->isIdle() && w->BtnGetPicture->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return texts.contains(device::usbText(device::TxtUsbConnectionError)); }))
+        << texts.join(u'\n').toStdString();
+    EXPECT_FALSE(texts.contains(device::usbText(device::TxtScreenshotReaded)));
+    EXPECT_EQ(w->ScreenData(), device::ScreenImage{});
+    EXPECT_TRUE(h.docFiles().isEmpty());
+    sim.setTransferHook({});
 }

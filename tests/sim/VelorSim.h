@@ -62,6 +62,13 @@
 //                          is read, every read brings N bytes of filler,
 //                          without end, until the program closes its handle
 //   transfer_delay_ms=N    every bulk transfer takes N ms
+//   slow_row=R             newer generation: the transfers of table row R
+//                          (the index of the command frame, 0 = the first
+//                          row; material and object table, read and write:
+//                          the command, then the length word and the record)
+//                          take slow_row_ms more each, and still succeed
+//                          (-1, the default: none)
+//   slow_row_ms=N          the extra time of each of the slow row's transfers
 //   swap_generation=1|2    another instrument of that generation in the
 //                          place of this one, under a new device name, with
 //                          no device event (what it held to send is gone)

@@ -185,6 +185,8 @@ struct Settings
     long appearAfter = 0;
     long trickle = 0;         // bytes per read after a fault, until the handle is closed
     long transferDelayMs = 0; // how long every transfer takes
+    long slowRow = -1;        // the table row whose transfers take slowRowMs more
+    long slowRowMs = 0;
     std::string logPath;
 };
 
@@ -212,6 +214,9 @@ struct Simulator
     int tableKind = 0;
     int tableRow = 0;
     bool crcFaultUsed = false;
+    // The last command asked for the slow row: the transfers of its answer
+    // (or of its length word and record) are slow too.
+    bool inSlowRow = false;
     // A fault has struck with trickle set: every read brings filler until
     // the program closes its handle.
     bool trickling = false;
@@ -460,6 +465,7 @@ struct Simulator
         clearOutput();
         expect = Expect::Command;
         crcFaultUsed = false;
+        inSlowRow = false;
         trickling = false;
         trickleReads = 0;
         sent.clear();
@@ -569,6 +575,13 @@ struct Simulator
         } else if (key == "transfer_delay_ms") {
             settings.transferDelayMs = number();
             ok = ok && settings.transferDelayMs >= 0;
+        } else if (key == "slow_row") {
+            settings.slowRow = number();
+            ok = ok && settings.slowRow >= -1;
+            inSlowRow = false;
+        } else if (key == "slow_row_ms") {
+            settings.slowRowMs = number();
+            ok = ok && settings.slowRowMs >= 0;
         } else if (key == "swap_generation") {
             // Another instrument in its place, under a new device name, and
             // no device event to tell anyone.
@@ -734,6 +747,7 @@ struct Simulator
 
     void command(const std::uint8_t *bytes, std::size_t length)
     {
+        inSlowRow = slowRowCommand(bytes, length);
         if (!settings.keepUnread)
             clearOutput();
         if (length < 2 || bytes[1] != static_cast<std::uint8_t>(0xFF - bytes[0])) {
@@ -800,6 +814,28 @@ struct Simulator
         default:
             break;
         }
+    }
+
+    // A command frame that asks for the slow row of a table (read or write).
+    bool slowRowCommand(const std::uint8_t *bytes, std::size_t length) const
+    {
+        return settings.slowRow >= 0 && settings.generation == 2 && length == 4 && bytes[0] >= 0x05
+               && bytes[0] <= 0x08 && bytes[1] == static_cast<std::uint8_t>(0xFF - bytes[0])
+               && get16(bytes + 2) == settings.slowRow;
+    }
+
+    // How long the next transfer takes: every transfer's delay, and the slow
+    // row's on top for the command that asks for that row and every
+    // transfer after it up to the next command.
+    long delayOf(int endpoint, const std::uint8_t *bytes, std::size_t length) const
+    {
+        long ms = settings.transferDelayMs;
+        if (settings.slowRow >= 0) {
+            const bool command = (endpoint & 0x80) == 0 && expect == Expect::Command;
+            if (command ? slowRowCommand(bytes, length) : inSlowRow)
+                ms += settings.slowRowMs;
+        }
+        return ms;
     }
 
     void hostWrote(const std::uint8_t *bytes, std::size_t length)
@@ -938,8 +974,9 @@ void *g_hookContext = nullptr;
 
 Simulator &sim();
 
-// The delay of every transfer and the test's hook, before the transfer.
-void beforeTransfer(int endpoint)
+// The delay of the transfer and the test's hook, before the transfer; a
+// write's bytes tell whether it asks for the slow row.
+void beforeTransfer(int endpoint, const char *bytes = nullptr, int size = 0)
 {
     velor_sim_hook_fn hook = nullptr;
     void *context = nullptr;
@@ -952,7 +989,8 @@ void beforeTransfer(int endpoint)
         context = g_hookContext;
         number = sim().transfers + 1;
         trickling = sim().trickling;
-        delayMs = sim().settings.transferDelayMs;
+        delayMs = sim().delayOf(endpoint, reinterpret_cast<const std::uint8_t *>(bytes),
+                                bytes != nullptr && size > 0 ? static_cast<std::size_t>(size) : 0);
     }
     if (delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -1228,7 +1266,7 @@ int usb_reset(usb_dev_handle *)
 
 int usb_bulk_write(usb_dev_handle *dev, int ep, const char *bytes, int size, int)
 {
-    beforeTransfer(ep);
+    beforeTransfer(ep, bytes, size);
     std::lock_guard lock(g_mutex);
     return sim().bulkWrite(dev, ep, bytes, size);
 }
