@@ -174,6 +174,13 @@ TEST_F(ObjectEditor, ACharacterTheInstrumentCannotHoldIsShownAsStoredAndNamed)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
         EXPECT_EQ(messages[0].text, UiText(TxtNameCharactersUnheld, language).arg(QStringLiteral("Ø")));
+        if (const QByteArray shots = qgetenv("VELOR_REFTABLES_SHOTS"); !shots.isEmpty()) {
+            const QString name = QString::fromLocal8Bit(shots) + QStringLiteral("/unheld-%1").arg(language);
+            w->grab().save(name + QStringLiteral("-editor.png"));
+            const std::unique_ptr<QMessageBox> box = MakeEditorMessageBox(messages[0]);
+            box->show();
+            box->grab().save(name + QStringLiteral("-box.png"));
+        }
 
         // Typed: each such character becomes "?" in the cell and its edit
         // field as it is typed, the cursor where it was, and is named.
