@@ -12,6 +12,35 @@
 
 using namespace e2ewindow;
 
+namespace {
+
+// The program started in the language on a project of the sample archive,
+// then the text of textFile pasted from the clipboard into the memo of the
+// first series; main gets the main window once its title (changedTitle)
+// shows the unsaved mark.
+void StartAndPasteIntoMemo(const e2e::Xvfb &xvfb, e2e::Program &program, const std::string &home,
+                           const char *language, const std::string &project, const std::string &textFile,
+                           const char *title, const char *changedTitle, std::string &main)
+{
+    ASSERT_TRUE(WriteSettings(home, language));
+    ASSERT_TRUE(WriteProject(project, *velortest::ChainStore529()));
+    ASSERT_TRUE(program.Start(xvfb, home, {project}));
+    main = e2e::WaitForWindow(xvfb, title);
+    ASSERT_FALSE(main.empty()) << program.Output();
+    ASSERT_EQ(e2e::RunCommand({"sh", "-c", "xclip -selection clipboard < \"$0\"", textFile},
+                              {"DISPLAY=" + xvfb.Display()})
+                  .exitCode,
+              0);
+    // The clipboard holds the text before it is pasted.
+    const std::string text = e2e::ReadFile(textFile);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Clipboard(xvfb) == text; }, 20000));
+    ASSERT_TRUE(e2e::Click(xvfb, main, MemoX, MemoY));
+    ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+v"}));
+    ASSERT_FALSE(e2e::WaitForWindow(xvfb, changedTitle).empty()) << program.Output();
+}
+
+} // namespace
+
 TEST_F(E2eTest, ALongCommentPastedIntoTheMemoIsCutToWhatIsKept)
 {
     struct Case {
@@ -33,25 +62,11 @@ TEST_F(E2eTest, ALongCommentPastedIntoTheMemoIsCutToWhatIsKept)
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
-        ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
-        ASSERT_TRUE(e2e::WriteFile(SettingsPath(home), "[Config]\r\nLangId=" + std::string(c.language) +
-                                                           "\r\n[FormMain]\r\nLeft=0\r\nTop=0\r\nWidth=" +
-                                                           std::to_string(MainWidth) + "\r\nHeight=" +
-                                                           std::to_string(MainHeight) + "\r\nTable1Width=400000\r\n"));
         const std::string project = home + "/p.velor";
-        ASSERT_TRUE(WriteProject(project, *velortest::ChainStore529()));
-
         e2e::Program program;
-        ASSERT_TRUE(program.Start(xvfb, home, {project}));
-        const std::string main = e2e::WaitForWindow(xvfb, c.title);
-        ASSERT_FALSE(main.empty()) << program.Output();
-        ASSERT_EQ(e2e::RunCommand({"sh", "-c", "xclip -selection clipboard < \"$0\"", textFile},
-                                  {"DISPLAY=" + xvfb.Display()})
-                      .exitCode,
-                  0);
-        ASSERT_TRUE(e2e::Click(xvfb, main, MemoX, MemoY));
-        ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+v"}));
-        ASSERT_FALSE(e2e::WaitForWindow(xvfb, c.changedTitle).empty()) << program.Output();
+        std::string main;
+        ASSERT_NO_FATAL_FAILURE(StartAndPasteIntoMemo(xvfb, program, home, c.language, project, textFile, c.title,
+                                                      c.changedTitle, main));
         Screenshot(c.shot, main);
 
         // Saved as it is kept: the first series (number 4) with a comment of
@@ -95,22 +110,11 @@ TEST_F(E2eTest, ACommentWithCharactersTheFileCannotHoldShowsWhatIsKeptAndSaysWhi
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
-        ASSERT_TRUE(WriteSettings(home, c.language));
         const std::string project = home + "/q.velor";
-        ASSERT_TRUE(WriteProject(project, *velortest::ChainStore529()));
-
         e2e::Program program;
-        ASSERT_TRUE(program.Start(xvfb, home, {project}));
-        const std::string main = e2e::WaitForWindow(xvfb, c.title);
-        ASSERT_FALSE(main.empty()) << program.Output();
-        ASSERT_EQ(e2e::RunCommand({"sh", "-c", "xclip -selection clipboard < \"$0\"", textFile},
-                                  {"DISPLAY=" + xvfb.Display()})
-                      .exitCode,
-                  0);
-        ASSERT_EQ(Clipboard(xvfb), typed.toStdString());
-        ASSERT_TRUE(e2e::Click(xvfb, main, MemoX, MemoY));
-        ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+v"}));
-        ASSERT_FALSE(e2e::WaitForWindow(xvfb, c.changedTitle).empty()) << program.Output();
+        std::string main;
+        ASSERT_NO_FATAL_FAILURE(StartAndPasteIntoMemo(xvfb, program, home, c.language, project, textFile, c.title,
+                                                      c.changedTitle, main));
         Screenshot(c.shot, main);
 
         // The next series and back: the memo shows the comment as kept.
