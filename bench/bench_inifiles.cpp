@@ -10,8 +10,9 @@
 //   time.
 // CommentAfterOpen: the same read right after the comment file was put in
 //   place anew (opening a project), so the file is read and parsed first.
-// ReadMaterialFile: a material table file of nearly 1 MiB (every section
-//   padded with remark keys before its own keys) read into a table.
+// ReadMaterialFile/Windows1251, /Utf8: a material table file of nearly
+//   1 MiB (every section padded with remark keys before its own keys),
+//   its Russian names in Windows-1251 or in UTF-8, read into a table.
 // IniLargeFile/EmptyLines: an INI file of 16 MiB, all empty lines but
 //   for one section with one key at the end, opened and that key read (the
 //   whole file read and parsed).
@@ -139,7 +140,9 @@ struct TableFixture {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("large.mtvelor"));
 
-    TableFixture()
+    // utf8: the Russian names in UTF-8 (a Linux editor's file), else in
+    // Windows-1251.
+    explicit TableFixture(bool utf8)
     {
         const int rows = static_cast<int>(device::tableRows(device::TableKind::Material));
         const qint64 budget = reftables::kMaxTableFileSize - 4096;
@@ -151,7 +154,8 @@ struct TableFixture {
             bytes += "[Mt" + QByteArray::number(row).rightJustified(3, '0') + "]\r\n";
             for (int i = 0; i < remarksPerSection; ++i)
                 bytes += "Remark" + QByteArray::number(i).rightJustified(4, '0') + remark;
-            bytes += "NameRus=\xc1\xe5\xf2\xee\xed " + QByteArray::number(row) + "\r\n"; // "Бетон n"
+            bytes += (utf8 ? QStringLiteral("NameRus=Бетон ").toUtf8() : QByteArray("NameRus=\xc1\xe5\xf2\xee\xed "))
+                     + QByteArray::number(row) + "\r\n"; // "Бетон n"
             bytes += "NameEng=Concrete " + QByteArray::number(row) + "\r\n";
             bytes += "a0=1.250E+00\r\na1=9.870E-01\r\na2=-3.400E-03\r\n";
         }
@@ -162,9 +166,9 @@ struct TableFixture {
     }
 };
 
-void BM_ReadMaterialFile(benchmark::State &state)
+void BM_ReadMaterialFile(benchmark::State &state, bool utf8)
 {
-    static TableFixture f;
+    TableFixture f(utf8);
     std::vector<quint8> table(device::tableRows(device::TableKind::Material) *
                               device::tableRecordSize(device::TableKind::Material));
     for (auto _ : state) {
@@ -175,7 +179,8 @@ void BM_ReadMaterialFile(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(f.path).size());
 }
-BENCHMARK(BM_ReadMaterialFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReadMaterialFile, Windows1251, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReadMaterialFile, Utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A file of exactly 16 MiB: `head`, then `line` again and again, then
 // `tail`.

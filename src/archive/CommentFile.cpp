@@ -3,6 +3,7 @@
 #include "archive/ProjectFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "platform/IniValue.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -30,17 +31,25 @@ platform::IniFile &commentIni(const QString &commentPath)
     return *ini;
 }
 
+// Writes a comment under its key, or removes the key when the escaped text
+// is empty (throws platform::IniError). The value is quoted when its blanks
+// at the ends or its enclosing quotes would otherwise be lost, so that the
+// comment reads back as typed.
+void writeComment(platform::IniFile &ini, const QString &key, const QString &text)
+{
+    const QString value = EscapeComment(text);
+    if (value.isEmpty())
+        ini.DeleteKey(kCommentSection, key);
+    else
+        ini.WriteString(kCommentSection, key, platform::IniValueAsTyped(value));
+}
+
 // The edits as one write of the file (throws platform::IniError).
 void applyEdits(platform::IniFile &ini, const CommentEdits &edits)
 {
     ini.Update([&] {
-        for (const CommentEdit &edit : edits) {
-            const QString value = EscapeComment(edit.Text);
-            if (value.isEmpty())
-                ini.DeleteKey(kCommentSection, edit.Key);
-            else
-                ini.WriteString(kCommentSection, edit.Key, value);
-        }
+        for (const CommentEdit &edit : edits)
+            writeComment(ini, edit.Key, edit.Text);
     });
 }
 
@@ -110,12 +119,7 @@ bool SetComment(const QString &commentPath, const ArchiveStore &store, std::uint
     const std::optional<QString> key = CommentKeyAt(store, ordinal);
     if (commentPath.isEmpty() || !key)
         return false;
-    const QString value = EscapeComment(text);
-    platform::IniFile &ini = commentIni(commentPath);
-    if (value.isEmpty())
-        ini.DeleteKey(kCommentSection, *key);
-    else
-        ini.WriteString(kCommentSection, *key, value);
+    writeComment(commentIni(commentPath), *key, text);
     return true;
 }
 

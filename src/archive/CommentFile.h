@@ -8,7 +8,10 @@
 // series number: the series' SeriesNumber plus 1 in decimal, the number the
 // series table shows. Series with equal numbers share one key. The value is
 // the text with every line feed stored as the byte 0x01 and every carriage
-// return dropped; an empty comment has no key.
+// return dropped, in a pair of double quotes when blanks at its ends or a
+// pair of enclosing quotes would otherwise be lost (the INI readers drop
+// them); an empty comment has no key. A character Windows-1251 cannot hold
+// is stored as "?".
 //
 // Public API (namespace archive):
 //   CommentFilePath(tempDir)        tempDir + "/Comment.ini"

@@ -25,15 +25,59 @@
 #include "mainwindow/Messages.h"
 #include "platform/FileErrors.h"
 #include "platform/TempFolder.h"
+#include "platform/TextCodec.h"
+#include "platform/widgets/TextBox.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int CommentWriteDelayMs = 5000;
+
+// The status text that names the characters of a comment the comment file
+// (Windows-1251) cannot hold. It lets events run: not inside the memo's
+// own change.
+void TellUnheldCommentCharacters(TForm1 *form, const QString &unheld)
+{
+    QMetaObject::invokeMethod(
+        form, [form, unheld] { form->SetStatusBarGeneral(UiText(137).arg(unheld)); }, // "The comment file cannot hold these characters..."
+        Qt::QueuedConnection);
 }
+
+// Replaces every character of the document that the comment file cannot
+// hold by the "?" it would be stored as, joined to the edit before it
+// where the document lets it. Gives the characters replaced, as
+// platform::cp1251Unheld lists them; empty when there were none.
+QString HoldCommentCharacters(QTextDocument *document)
+{
+    const QString text = document->toPlainText();
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return QString();
+    const QString unheld = platform::cp1251Unheld(text);
+    if (unheld.isEmpty())
+        return QString();
+    QTextCursor cursor(document);
+    cursor.joinPreviousEditBlock();
+    // From the end, so that the positions still to come stay as they are.
+    for (qsizetype i = text.size(); i > 0;) {
+        const bool pair = i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate();
+        const qsizetype n = pair ? 2 : 1;
+        i -= n;
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        if (platform::cp1251Holds(c))
+            continue;
+        cursor.setPosition(static_cast<int>(i));
+        cursor.setPosition(static_cast<int>(i + n), QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral("?"));
+    }
+    cursor.endEditBlock();
+    return unheld;
+}
+} // namespace
 
 void TForm1::SetUpComments()
 {
@@ -45,6 +89,17 @@ void TForm1::SetUpComments()
     TimerWriteComment->setInterval(CommentWriteDelayMs);
     connect(TimerWriteComment, &QTimer::timeout, this, [this] { TimerWriteCommentTimer(TimerWriteComment); });
     connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] { MemoCommentChange(); });
+    // What is typed, composed, pasted or dropped goes in as the comment
+    // file keeps it: a character it cannot hold as "?", named in the
+    // status bar. An undo then takes back what was typed.
+    if (auto *box = qobject_cast<platform::TextBox *>(MemoComment))
+        box->setInputFilter([this](const QString &text) {
+            const QString unheld = platform::cp1251Unheld(text);
+            if (unheld.isEmpty())
+                return text;
+            TellUnheldCommentCharacters(this, unheld);
+            return platform::fromCp1251(platform::toCp1251(text));
+        });
 }
 
 // ---- Temporary folder ------------------------------------------------------------------
@@ -111,6 +166,14 @@ void TForm1::MemoCommentChange()
     if (archive::SeriesCount(archive::Archive()) == 0)
         return;
     FitMemoComment();
+    // A character the comment file cannot hold that came in another way
+    // than the input filter's would come back as "?": the memo shows it so
+    // at once, and says which.
+    FillGuard = true;
+    const QString unheld = HoldCommentCharacters(MemoComment->document());
+    FillGuard = false;
+    if (!unheld.isEmpty())
+        TellUnheldCommentCharacters(this, unheld);
     TimerWriteComment->start(CommentWriteDelayMs);
     if (!Project.DataChanged())
         Project.SetDataChanged(true);

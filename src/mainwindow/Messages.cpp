@@ -285,6 +285,10 @@ constexpr const char16_t *UiTextTable[] = {
               u"Wait for the end of work with the report",
     /* 135 */ u"Дождитесь окончания записи комментария",
               u"Wait for the end of writing the comment",
+    /* 136 */ u"Прибор не может хранить эти знаки, в названиях они заменены на \"?\": %1",
+              u"The instrument cannot hold these characters; in names they are replaced by \"?\": %1",
+    /* 137 */ u"Файл комментариев не может хранить эти знаки, они заменены на \"?\": %1",
+              u"The comment file cannot hold these characters; they are replaced by \"?\": %1",
 };
 
 static_assert(UiTextStringCount == UiTextEntryCount * 2 + 2);

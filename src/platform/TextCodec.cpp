@@ -1,7 +1,11 @@
 #include "platform/TextCodec.h"
 
 #include <QStringDecoder>
+#include <QList>
 #include <QStringEncoder>
+
+#include <algorithm>
+#include <array>
 
 namespace platform {
 
@@ -35,6 +39,56 @@ QByteArray toCp1251(QStringView text)
         i += n;
     }
     return out;
+}
+
+namespace {
+
+// The 128 characters of the upper half, sorted: what the single bytes
+// 0x80 to 0xFF decode to.
+std::array<char32_t, 128> upperHalf()
+{
+    std::array<char32_t, 128> chars{};
+    const QString decoded = fromCp1251(QByteArray::fromHex(
+        "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f"
+        "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"
+        "c0c1c2c3c4c5c6c7c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedf"
+        "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff"));
+    for (std::size_t i = 0; i < chars.size() && i < std::size_t(decoded.size()); ++i)
+        chars[i] = decoded[qsizetype(i)].unicode();
+    std::sort(chars.begin(), chars.end());
+    return chars;
+}
+
+} // namespace
+
+bool cp1251Holds(char32_t c)
+{
+    static const std::array<char32_t, 128> upper = upperHalf();
+    return c < 0x80 || (c != 0xFFFD && std::binary_search(upper.begin(), upper.end(), c));
+}
+
+QString cp1251Unheld(QStringView text)
+{
+    QList<char32_t> seen;
+    QString list;
+    for (const char32_t c : text.toUcs4()) {
+        if (cp1251Holds(c) || seen.contains(c))
+            continue;
+        seen.append(c);
+        if (!list.isEmpty())
+            list += QLatin1Char(' ');
+        const QChar::Category category = QChar::category(c);
+        const bool invisible = QChar::isSpace(c) || category == QChar::Mark_NonSpacing
+                               || category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing
+                               || category == QChar::Other_Control || category == QChar::Other_Format
+                               || category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse
+                               || category == QChar::Other_Surrogate;
+        if (invisible)
+            list += QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            list += QString::fromUcs4(&c, 1);
+    }
+    return list;
 }
 
 } // namespace platform

@@ -45,6 +45,7 @@ enum EditorText : int {
     TxtMaterialsCaption = 123,  // "Materials parameters"
     TxtObjectsCaption = 124,    // "Objects names"
     TxtNotANumber = 125,        // " is not a number"
+    TxtNameCharactersUnheld = 136, // "The instrument cannot hold these characters; in names they are replaced by "?": %1"
 };
 
 // One message box: no owner window, the application title as caption.

@@ -5,6 +5,7 @@
 #include "device/Usbthread.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 #include "platform/widgets/EditableGrid.h"
 #include "platform/widgets/ScreenRoom.h"
 #include "reftables/EditorLayout.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -108,10 +110,13 @@ TableEditorWindow::TableEditorWindow(QWidget *owner, EditorContext context, Setu
     for (std::size_t c = 0; c < m_setup.colWidths.size(); ++c)
         m.setColWidth(int(c), m_setup.colWidths[c]);
     // A name typed, pasted or deleted in a cell marks the table changed, so
-    // that the close question protects it.
-    connect(m_grid, &platform::EditableGrid::cellEdited, this, [this](int col, int) {
-        if (col == 1 || col == 2)
-            *m_setup.flags.changed = true;
+    // that the close question protects it. A character the instrument
+    // cannot hold is shown as it will be stored, and the user is told.
+    connect(m_grid, &platform::EditableGrid::cellEdited, this, [this](int col, int row) {
+        if (col != 1 && col != 2)
+            return;
+        *m_setup.flags.changed = true;
+        holdNameCharacters(col, row);
     });
 
     btnFromDevice = new QPushButton(this);
@@ -320,6 +325,23 @@ void TableEditorWindow::storeNameCells(int row, std::span<quint8> record) const
         if (!keepUnchangedCell(col, row, record, NameFieldOf(which)))
             SetRecordName(record, which, m_grid->model().cell(col, row));
     }
+}
+
+void TableEditorWindow::holdNameCharacters(int col, int row)
+{
+    const QString typed = m_grid->model().cell(col, row);
+    const QString unheld = platform::cp1251Unheld(typed);
+    if (unheld.isEmpty())
+        return;
+    // The cell, and the edit field that follows it, show what will be
+    // stored; the cursor stays where it was in the text.
+    QLineEdit *field = m_grid->editorMode() ? m_grid->inplaceEditor() : nullptr;
+    const qsizetype cursor = field ? std::min<qsizetype>(field->cursorPosition(), typed.size()) : 0;
+    const auto stored = [](QStringView text) { return platform::fromCp1251(platform::toCp1251(text)); };
+    m_grid->model().setCell(col, row, stored(typed));
+    if (field)
+        field->setCursorPosition(int(stored(QStringView(typed).first(cursor)).size()));
+    message(QMessageBox::Warning, text(TxtNameCharactersUnheld).arg(unheld));
 }
 
 bool TableEditorWindow::keepUnchangedCell(int col, int row, std::span<quint8> record, RecordField field) const
@@ -618,7 +640,8 @@ void TableEditorWindow::btnFromFileClick()
 
     // The file is checked whole before it changes anything.
     std::vector<quint8> table = sharedTable().snapshot();
-    if (ReadTableFile(path, m_setup.kind, table, decimalSeparator()) != TableFileRead::Loaded) {
+    QString unheld;
+    if (ReadTableFile(path, m_setup.kind, table, decimalSeparator(), &unheld) != TableFileRead::Loaded) {
         message(QMessageBox::Warning, text(TxtFileDamaged) + QStringLiteral(": ") + QFileInfo(path).fileName());
         return;
     }
@@ -626,6 +649,9 @@ void TableEditorWindow::btnFromFileClick()
         sharedTable().assign(table);
     BufferToGrid(table);
     *m_setup.flags.changed = true;
+    // The grid shows the names as stored; what they lost is named.
+    if (!unheld.isEmpty())
+        message(QMessageBox::Warning, text(TxtNameCharactersUnheld).arg(unheld));
 }
 
 void TableEditorWindow::btnToFileClick()

@@ -36,7 +36,10 @@
 // over while the old transfer may still be using it.
 //
 // A name typed (pasted, deleted) into a name cell marks the table changed,
-// as a typed coefficient does.
+// as a typed coefficient does. A character typed into a name that the
+// instrument cannot hold (names are Windows-1251) is replaced at once by
+// the "?" it will be stored as, and a warning names it; so does loading a
+// UTF-8 table file with such names.
 //
 // Every cell filled from a table remembers the text it was shown with and
 // the record bytes it stands for: storing the grid into a table converts
@@ -151,6 +154,9 @@ protected:
     // cell that was typed into is cut to 17 characters).
     void fillNameCells(int row, std::span<const quint8> record);
     void storeNameCells(int row, std::span<quint8> record) const;
+    // A name cell typed into: characters the instrument cannot hold are
+    // replaced by what will be stored ("?"), and a warning names them.
+    void holdNameCharacters(int col, int row);
 
     // A cell gets a text that stands for the given field of a record.
     void fillCell(int col, int row, const QString &text, std::span<const quint8> record, RecordField field);

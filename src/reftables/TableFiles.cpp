@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
+#include "platform/IniValue.h"
 #include "platform/TextCodec.h"
 #include "reftables/TableRecords.h"
 
@@ -42,18 +43,14 @@ QString sectionName(TableKind kind, std::size_t row)
     return QStringLiteral("Name%1").arg(row + 1, 2, 10, QLatin1Char('0'));
 }
 
-// A name as an INI value that reads back as the same name: the INI reader
-// trims blanks and drops one pair of enclosing quotes, so a name with
-// either gets a pair of double quotes of its own. A line break cannot be
-// part of an INI line.
+// A name as an INI value that reads back as the same name. A line break
+// cannot be part of an INI line.
 QString nameValue(QString name)
 {
     for (QChar &c : name)
         if (c == u'\r' || c == u'\n')
             c = u' ';
-    const bool blankAtEnd = !name.isEmpty() && (name.front().isSpace() || name.back().isSpace());
-    const bool quoted = name.size() >= 2 && (name.front() == u'"' || name.front() == u'\'') && name.back() == name.front();
-    return blankAtEnd || quoted ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+    return platform::IniValueAsTyped(name);
 }
 
 QString cannotWrite(const QString &path, const QString &reason)
@@ -88,37 +85,106 @@ std::optional<QByteArray> readBounded(const QString &path, qint64 limit, QString
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
-// True when the bytes (without a byte order mark) are taken as UTF-8: a
-// file a Linux text editor saved. That is so only when it cannot mislead:
-// text beyond ASCII that decodes as UTF-8 into characters Windows-1251 can
-// all hold. Windows-1251 text, as the Windows-era program and we write it,
-// is hardly ever valid UTF-8, and where it is, it decodes into characters
-// Windows-1251 does not have ("К№1" into "ʹ1", "Сё" into "Ѹ").
-bool takenAsUtf8(QByteArrayView bytes)
-{
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
-    if (ascii)
-        return false;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError() && platform::fromCp1251(platform::toCp1251(text)) == text;
-}
-
-// The bytes in Windows-1251, whichever of the two encodings they came in;
-// a UTF-8 byte order mark marks UTF-8 and is dropped.
-QByteArray asCp1251(QByteArray bytes)
-{
-    if (bytes.startsWith(kUtf8Bom)) {
-        bytes.remove(0, kUtf8Bom.size());
-        return platform::toCp1251(QString::fromUtf8(bytes));
-    }
-    return takenAsUtf8(bytes) ? platform::toCp1251(QString::fromUtf8(bytes)) : bytes;
-}
-
 // A remark that no UTF-8 text holds ("Кодировка" in Windows-1251 is no
 // valid UTF-8), added to a file of ours that would otherwise read as
 // UTF-8, so that it reads back as written.
 const QByteArray kEncodingRemark = platform::toCp1251(u"; Кодировка: Windows-1251\r\n");
+
+// True when a character of a file's UTF-8 reading is text that a table
+// file holds. Not text: control characters other than tab, CR and LF; the
+// replacement character, noncharacters, private-use and unassigned code
+// points. Windows-1251 text that happens to be valid UTF-8 is a capital
+// letter followed by a sign ("К№1", "Сё", "Г—"): its UTF-8 reading lies
+// between U+0080 and U+07FF. There only the letters and signs of the
+// languages names are written in here count as text: Latin-1's signs and
+// letters ("Ø", "²", "×"), the Latin letters with diacritics, Greek
+// ("μ", "Ω"), the Cyrillic letters in use today (Russian, Kazakh and the
+// other languages), and combining marks after a letter (text saved
+// decomposed). Not the phonetic and modifier letters ("К№" reads as
+// "ʹ"), the historic Cyrillic letters and signs ("Сё" reads as "Ѹ"), nor
+// Armenian, Hebrew, Arabic and the other scripts of that range. Above it
+// Windows-1251 would need a small letter followed by two or three signs,
+// which names do not have: any character that is text counts.
+bool readsAsText(char32_t c, char32_t previous)
+{
+    if (c == u'\t' || c == u'\r' || c == u'\n')
+        return true;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return false;
+    if (c < 0x7F)
+        return true;
+    const QChar::Category category = QChar::category(c);
+    if (c == 0xFFFD || QChar::isNonCharacter(c) || category == QChar::Other_NotAssigned
+        || category == QChar::Other_PrivateUse || category == QChar::Other_Surrogate)
+        return false;
+    if (c >= 0x800)
+        return true;
+    const auto within = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+    if (within(0x300, 0x36F))
+        return QChar::isLetter(previous) || (previous >= 0x300 && previous <= 0x36F);
+    return within(0xA0, 0x24F) || within(0x370, 0x3FF) || within(0x400, 0x45F) || within(0x48A, 0x52F);
+}
+
+// True when the bytes (without a byte order mark) are taken as UTF-8: a
+// file a Linux text editor saved. That is so when they are valid UTF-8
+// beyond ASCII whose every character reads as text, and they do not carry
+// our remark. Windows-1251 text, as the Windows-era program and we write
+// it, is hardly ever valid UTF-8; where it is, its UTF-8 reading is seldom
+// text. Where it would be ("Р°" reads as "а"), the files we write carry
+// the remark.
+bool takenAsUtf8(QByteArrayView bytes)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
+    if (ascii || bytes.contains(QByteArrayView(kEncodingRemark).chopped(2)))
+        return false;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    char32_t previous = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (!readsAsText(c, previous))
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
+// A table file's bytes as the INI reader takes them: UTF-8 (a byte order
+// mark dropped) when the file is UTF-8, else Windows-1251 as they are.
+struct TableText
+{
+    QByteArray bytes;
+    platform::IniFile::Encoding encoding = platform::IniFile::Encoding::Windows1251;
+};
+
+TableText tableText(QByteArray bytes)
+{
+    if (bytes.startsWith(kUtf8Bom))
+        return {bytes.sliced(kUtf8Bom.size()), platform::IniFile::Encoding::Utf8};
+    if (takenAsUtf8(bytes))
+        return {std::move(bytes), platform::IniFile::Encoding::Utf8};
+    return {std::move(bytes), platform::IniFile::Encoding::Windows1251};
+}
+
+// The bytes in Windows-1251, whichever of the two encodings they came in.
+QByteArray asCp1251(QByteArray bytes)
+{
+    const TableText text = tableText(std::move(bytes));
+    if (text.encoding == platform::IniFile::Encoding::Utf8)
+        return platform::toCp1251(QString::fromUtf8(text.bytes));
+    return text.bytes;
+}
+
+// The part of a name that a record keeps (kNameLimit characters, a
+// character outside the BMP one of them).
+QStringView storedPart(QStringView name)
+{
+    qsizetype end = 0;
+    for (int n = 0; n < kNameLimit && end < name.size(); ++n)
+        end += name[end].isHighSurrogate() && end + 1 < name.size() && name[end + 1].isLowSurrogate() ? 2 : 1;
+    return name.first(end);
+}
 
 // A record that nothing has filled yet (the program starts with zero
 // tables): no read from the instrument, no send or save of a grid.
@@ -140,8 +206,10 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *reason = 
 } // namespace
 
 TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint8> table,
-                            QStringView decimalSeparator)
+                            QStringView decimalSeparator, QString *unheld)
 {
+    if (unheld)
+        unheld->clear();
     const std::size_t rows = device::tableRows(kind);
     if (table.size() != rows * device::tableRecordSize(kind))
         return TableFileRead::Invalid;
@@ -155,9 +223,10 @@ TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint
     if (!scratch.isValid())
         return TableFileRead::Invalid;
     const QString copy = scratch.filePath(QStringLiteral("table.ini"));
-    if (!writeWhole(copy, asCp1251(*bytes)))
+    const TableText text = tableText(*bytes);
+    if (!writeWhole(copy, text.bytes))
         return TableFileRead::Invalid;
-    const platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
+    const platform::IniFile ini(copy, text.encoding);
 
     struct Row
     {
@@ -172,6 +241,12 @@ TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint
         Row &r = read[row];
         r.rus = ini.ReadString(section, kNameRus, QString());
         r.eng = ini.ReadString(section, kNameEng, QString());
+        if (text.encoding == platform::IniFile::Encoding::Utf8) {
+            // A letter saved decomposed ("й" as "и" and a breve) is the
+            // one letter Windows-1251 holds.
+            r.rus = r.rus.normalized(QString::NormalizationForm_C);
+            r.eng = r.eng.normalized(QString::NormalizationForm_C);
+        }
         // The material file is valid with any name; the object-name file
         // only with a Russian one.
         named = named || !r.rus.isEmpty() || (kind == TableKind::Material && !r.eng.isEmpty());
@@ -194,6 +269,14 @@ TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint
     }
     if (!named)
         return TableFileRead::Invalid;
+    if (unheld) {
+        // What the records cannot keep of the names (a UTF-8 file's
+        // characters beyond Windows-1251) is named for the user.
+        QString stored;
+        for (const Row &r : read)
+            stored += storedPart(r.rus).toString() + storedPart(r.eng).toString();
+        *unheld = platform::cp1251Unheld(stored);
+    }
 
     for (std::size_t row = 0; row < rows; ++row) {
         const std::span<quint8> record = TableRow(table, kind, row);

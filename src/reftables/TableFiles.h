@@ -1,11 +1,15 @@
 #pragma once
 // The editors' table files: the material table file (".mtvelor") and the
 // object-name file (".objvelor"), both INI files in Windows-1251. A file
-// saved by a Linux text editor in UTF-8 is read as UTF-8 where that cannot
-// mislead: it begins with a byte order mark, or its text beyond ASCII
-// decodes as UTF-8 into characters that Windows-1251 can all hold. Every
-// other file is Windows-1251. What a UTF-8 file holds besides our
-// sections is kept in Windows-1251 when we write into it.
+// saved by a Linux text editor in UTF-8 is read as UTF-8: it begins with a
+// byte order mark, or it is valid UTF-8 beyond ASCII that reads as text
+// (no control characters but tab, CR and LF, and, where Windows-1251 text
+// that happens to be UTF-8 would land, only the letters and signs of the
+// languages names are written in) and does not carry our Windows-1251
+// remark. Every other file is Windows-1251. A character of a UTF-8 name
+// that the instrument cannot hold is stored as "?", and the reader names
+// such characters. What a UTF-8 file holds besides our sections is kept in
+// Windows-1251 when we write into it.
 //
 // Material file: sections Mt000 to Mt024, one per row, each with the keys
 // NameRus, NameEng, a0, a1 and a2 (the names cut to 17 characters, the
@@ -61,9 +65,11 @@ enum class TableFileRead { Loaded, Invalid };
 
 // Reads the file into the table (rows x record size of kind): the names of
 // every row and, for materials, a0, a1 and a2; everything else in the table
-// keeps its value. Invalid: the table is untouched.
+// keeps its value. Invalid: the table is untouched. unheld (when given)
+// gets the characters of the names that a record cannot hold and that are
+// stored as "?" (platform::cp1251Unheld's list; empty when there are none).
 TableFileRead ReadTableFile(const QString &path, device::TableKind kind, std::span<quint8> table,
-                            QStringView decimalSeparator);
+                            QStringView decimalSeparator, QString *unheld = nullptr);
 
 // Writes every row of the table into the file. Empty on success, otherwise
 // the message to show, with its reason, in the user's language

@@ -140,6 +140,52 @@ TEST_F(CommentFileTest, BytesForProjectsGoBothWays)
     EXPECT_TRUE(archive::RemoveCommentFile(path)) << "nothing there to remove";
 }
 
+// The INI reader drops blanks at both ends of a value and one pair of
+// enclosing quotes: a comment with either is written in quotes of its own,
+// so that it comes back as typed through every way a comment is written
+// (a character Windows-1251 cannot hold comes back as "?").
+TEST_F(CommentFileTest, ACommentComesBackAsTypedWhateverItsEnds)
+{
+    const struct {
+        const char *name;
+        QString typed;
+    } cases[] = {
+        {"quotes at both ends", QStringLiteral("\"Plate 30x30\" and \"16 bar, 2 m2\"")},
+        {"single quotes", QStringLiteral("'К-3'")},
+        {"blanks at both ends", QStringLiteral("  опора  ")},
+        {"quoted with blanks", QStringLiteral(" \"x\" ")},
+        {"a tab before a line", QStringLiteral("\tскол\nбетона\t")},
+        {"a lone quote", QStringLiteral("\"")},
+        {"two quotes", QStringLiteral("\"\"")},
+        {"a line break at the end", QStringLiteral("\"a\"\n")},
+        {"plain", QStringLiteral("Колонна К-3")},
+    };
+    const auto shown = [](const QString &typed) { return QString(typed).replace(u'\n', QStringLiteral("\r\n")); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(archive::SetComment(path, *store, 1, c.typed));
+        EXPECT_EQ(archive::GetComment(path, *store, 1), shown(c.typed));
+        archive::WriteComments(path, {{QStringLiteral("8"), c.typed + c.typed}});
+        EXPECT_EQ(archive::GetComment(path, *store, 1), shown(c.typed + c.typed));
+
+        // The bytes a project carries give it back too.
+        int error = 0;
+        const std::optional<QByteArray> bytes = archive::CommentBytesWithEdits(
+            path, {{QStringLiteral("8"), c.typed}}, dir.path(), nullptr, &error);
+        ASSERT_TRUE(bytes);
+        const QString placed = archive::CommentFilePath(dir.filePath(QStringLiteral("placed")));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("placed"))));
+        ASSERT_TRUE(archive::PlaceCommentFile(placed, *bytes));
+        EXPECT_EQ(archive::GetComment(placed, *store, 1), shown(c.typed));
+    }
+
+    // The comment of the report: quoted as a whole, the characters
+    // Windows-1251 lacks stored as "?".
+    ASSERT_TRUE(archive::SetComment(path, *store, 1, QStringLiteral("\"Plate 30×30\" and \"Ø16 bar, 2 m²\"")));
+    EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n8=\"\"Plate 30?30\" and \"?16 bar, 2 m?\"\"\r\n"));
+    EXPECT_EQ(archive::GetComment(path, *store, 1), QStringLiteral("\"Plate 30?30\" and \"?16 bar, 2 m?\""));
+}
+
 } // namespace
 
 // ---- What the comment file gives back -----------------------------------------------

@@ -22,9 +22,12 @@
 #include "platform/widgets/StringGridView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -224,6 +227,88 @@ TEST_F(ProjectWindow, CommentsSurviveASaveAndTheNextOpen)
     EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("Crack\nat the joint"));
     // Stored as the Windows-era program stores it.
     EXPECT_TRUE(ReadBytes(form->Project.CommentPath()).contains("2=Crack\x01" "at the joint"));
+}
+
+// Typed key by key into the memo: each character the comment file
+// (Windows-1251) cannot hold shows at once as the "?" it is stored as, and
+// the status bar names it, in the interface language; the comment then
+// comes back as shown, its enclosing quotes included, after another series
+// and back. Blanks and quotes at both ends survive a save and an open.
+TEST_F(ProjectWindow, ATypedCommentComesBackAsTypedOrNamesTheCharactersReplaced)
+{
+    Start();
+    QStringList shown;
+    QObject::connect(&form->Status, &StatusReporter::generalTextShown, form.get(),
+                     [&shown](const QString &text) { shown << text; });
+    const QString project = WriteProject(QStringLiteral("notes.velor"), *velortest::ChainStore529());
+    OpenFromCommandLine(project);
+
+    const QString typed = QStringLiteral("\"Plate 30×30\" and \"Ø16 bar, 2 m²\"");
+    const QString stored = QStringLiteral("\"Plate 30?30\" and \"?16 bar, 2 m?\"");
+    for (const int lang : {UiLangEnglish, UiLangRussian}) {
+        SCOPED_TRACE(lang);
+        (lang == UiLangRussian ? form->ALangRus : form->ALangEng)->trigger();
+        form->StringGrid1->model().setRow(3);
+        form->MemoComment->setFocus();
+        form->MemoComment->selectAll();
+        Settle();
+        shown.clear();
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(form->MemoComment, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(form->MemoComment, &release);
+        }
+        EXPECT_EQ(form->MemoComment->toPlainText(), stored);
+        EXPECT_EQ(form->MemoComment->textCursor().position(), stored.size());
+        Settle();
+        EXPECT_EQ(shown, QStringList({UiText(137, lang).arg(QStringLiteral("×")),
+                                      UiText(137, lang).arg(QStringLiteral("Ø")),
+                                      UiText(137, lang).arg(QStringLiteral("²"))}));
+        EXPECT_EQ(Panel0(), UiText(137, lang).arg(QStringLiteral("²")));
+
+        form->StringGrid1->model().setRow(2);
+        form->StringGrid1->model().setRow(3);
+        EXPECT_EQ(form->MemoComment->toPlainText(), stored);
+        EXPECT_EQ(form->GetComment(1), stored);
+    }
+    // A paste of several goes in as stored, with one notice, and one undo
+    // takes it back; so does a typed character.
+    form->StringGrid1->model().setRow(4);
+    Settle();
+    shown.clear();
+    QApplication::clipboard()->setText(QStringLiteral("≤ 5 мм − Ø"));
+    form->MemoComment->paste();
+    EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("? 5 мм ? ?"));
+    Settle();
+    EXPECT_EQ(shown, QStringList({UiText(137).arg(QStringLiteral("≤ − Ø"))}));
+    form->MemoComment->undo();
+    EXPECT_EQ(form->MemoComment->toPlainText(), QString());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Ø"));
+    QApplication::sendEvent(form->MemoComment, &press);
+    EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("?"));
+    form->MemoComment->undo();
+    EXPECT_EQ(form->MemoComment->toPlainText(), QString());
+    // Text put in by other means is held the same way once it is in.
+    Settle();
+    shown.clear();
+    TypeComment(QStringLiteral("30×30"));
+    EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("30?30"));
+    Settle();
+    EXPECT_EQ(shown, QStringList({UiText(137).arg(QStringLiteral("×"))}));
+
+    // Blanks and quotes at both ends, through the file, a save and an open.
+    const QString ends = QStringLiteral("  \"опора\"  \n \"К-3\" ");
+    form->StringGrid1->model().setRow(2);
+    TypeComment(ends);
+    form->ASave->trigger();
+    OpenFromCommandLine(WriteProject(QStringLiteral("other.velor"), *EvenStore()));
+    OpenFromCommandLine(project);
+    form->StringGrid1->model().setRow(3);
+    form->StringGrid1->model().setRow(2);
+    EXPECT_EQ(form->MemoComment->toPlainText(), ends);
+    form->StringGrid1->model().setRow(3);
+    EXPECT_EQ(form->MemoComment->toPlainText(), stored);
 }
 
 // An edit is written 5 s after the last key, or at once when something

@@ -347,9 +347,13 @@ TEST_F(TableFiles, OurOwnFilesReadBackWhateverTheNames)
     // Russian names whose Windows-1251 bytes are valid UTF-8 too: "К№" is
     // the UTF-8 of "ʹ", "Сё" of "Ѹ" (neither in Windows-1251), "Р°" of "а"
     // and "В©" of "©" (both in it).
+    // So are "Г—" of "×", "ВІ" of "²", "Д№" of "Ĺ" and "Т«" of "ҫ": their
+    // UTF-8 reading is text, so our files with them carry the remark.
     const QString names[] = {
         QStringLiteral("К№1"), QStringLiteral("Сё"),    QStringLiteral("Р°"),     QStringLiteral("В©"),
         QStringLiteral("Бетон"), QStringLiteral("№"),   QStringLiteral("Ёлка ё"), QStringLiteral("Object 7"),
+        QStringLiteral("Г—"),  QStringLiteral("ВІ"),   QStringLiteral("Д№3"),    QStringLiteral("Т«"),
+        QStringLiteral(" \"Р°\" "),
     };
     const auto objects = [](std::span<const QString> rus) {
         std::vector<quint8> t = emptyTable(TableKind::Object);
@@ -382,12 +386,21 @@ TEST_F(TableFiles, OurOwnFilesReadBackWhateverTheNames)
     }
 }
 
-TEST_F(TableFiles, AFileIsTakenAsUtf8OnlyWhenThatCannotMislead)
+// A file is read as UTF-8 when it is valid UTF-8 that reads as text; a
+// Windows-1251 file that happens to be valid UTF-8 is not, unless its
+// UTF-8 reading is text. What a name read from UTF-8 cannot keep is stored
+// as "?" and named.
+TEST_F(TableFiles, AFileIsReadAsUtf8WhenItReadsAsText)
 {
+    const auto utf8 = [](const char16_t *name) { return "[Name01]\r\nNameRus=" + QString::fromUtf16(name).toUtf8(); };
+    const auto cp1251 = [](const char16_t *name) { return "[Name01]\r\nNameRus=" + platform::toCp1251(name); };
+    // A UTF-8 name read as Windows-1251.
+    const auto misread = [](const char16_t *name) { return platform::fromCp1251(QString::fromUtf16(name).toUtf8()); };
     const struct {
         const char *what;
         QByteArray file; // the bytes before NameRus's value, and the value
         QString expected;
+        QString unheld = {};
     } cases[] = {
         {"Windows-1251 that is UTF-8 for a letter it lacks", "[Name01]\r\nNameRus=" + platform::toCp1251(u"К№1"),
          QStringLiteral("К№1")},
@@ -400,17 +413,60 @@ TEST_F(TableFiles, AFileIsTakenAsUtf8OnlyWhenThatCannotMislead)
         // The same bytes as "Сё" above: the byte order mark says UTF-8, and
         // a letter Windows-1251 lacks cannot be kept in a name.
         {"UTF-8 after a byte order mark", "\xEF\xBB\xBF[Name01]\r\nNameRus=" + QStringLiteral("Ѹ").toUtf8(),
-         platform::fromCp1251(platform::toCp1251(u"Ѹ"))},
+         platform::fromCp1251(platform::toCp1251(u"Ѹ")), QStringLiteral("Ѹ")},
+        // UTF-8 with characters Windows-1251 lacks: read as UTF-8, those
+        // characters stored as "?" and named.
+        {"UTF-8 with a sign Windows-1251 lacks", utf8(u"Труба Ø100"), QStringLiteral("Труба ?100"), QStringLiteral("Ø")},
+        {"UTF-8 with the signs of the trade", utf8(u"м² 30×30 ≤ −5"), QStringLiteral("м? 30?30 ? ?5"),
+         QStringLiteral("² × ≤ −")},
+        {"UTF-8 in Kazakh", utf8(u"Қазақ Өскемен"), QStringLiteral("?аза? ?скемен"), QStringLiteral("Қ қ Ө")},
+        {"UTF-8 with letters saved decomposed", utf8(u"и\u0306од е\u0308ж"), QStringLiteral("йод ёж")},
+        {"UTF-8 beyond the seventeen characters kept", utf8(u"Плита 30 на 30 см×"), QStringLiteral("Плита 30 на 30 см")},
+        // Windows-1251 that is valid UTF-8, whose UTF-8 reading is no text
+        // of a table file: a control character, a phonetic letter, Arabic.
+        {"Windows-1251 that is UTF-8 for a control character", cp1251(u"В…1"), QStringLiteral("В…1")},
+        {"Windows-1251 that is UTF-8 for a phonetic letter", cp1251(u"Й№2"), QStringLiteral("Й№2")},
+        {"Windows-1251 that is UTF-8 for an Arabic letter", cp1251(u"Ш«"), QStringLiteral("Ш«")},
+        // UTF-8 that is no text is taken for Windows-1251.
+        {"UTF-8 with a control character", utf8(u"\x01Мост"), misread(u"\x01Мост")},
+        {"UTF-8 with a replacement character", utf8(u"Мост\uFFFD"), misread(u"Мост\uFFFD")},
+        {"UTF-8 with a private-use character", utf8(u"Мост\uE000"), misread(u"Мост\uE000")},
+        {"UTF-8 with a noncharacter", utf8(u"Мост\uFDD0"), misread(u"Мост\uFDD0")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path("in.objvelor");
         writeAll(file, c.file + "\r\n");
         std::vector<quint8> table = emptyTable(TableKind::Object);
-        ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u"."), TableFileRead::Loaded);
+        QString unheld = QStringLiteral("not set");
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u".", &unheld), TableFileRead::Loaded);
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(table), TableKind::Object, 0), NameField::Rus),
-                  c.expected);
+                  c.expected.left(17));
+        EXPECT_EQ(unheld, c.unheld);
     }
+}
+
+// The object-name file of a Linux editor, UTF-8 without a byte order mark:
+// every name as written, the one character the instrument cannot hold
+// stored as "?" and named.
+TEST_F(TableFiles, AUtf8ObjectFileWithACharacterBeyondWindows1251ReadsAsWritten)
+{
+    const QString file = path("linux.objvelor");
+    writeAll(file, QStringLiteral("[Name01]\nNameRus=Мост 1\nNameEng=Bridge 1\n"
+                                  "[Name02]\nNameRus=Фундамент\nNameEng=Foundation\n"
+                                  "[Name03]\nNameRus=Труба Ø100\nNameEng=Pipe Ø100\n")
+                       .toUtf8());
+    std::vector<quint8> table = emptyTable(TableKind::Object);
+    QString unheld;
+    ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u".", &unheld), TableFileRead::Loaded);
+    const auto name = [&](std::size_t row, NameField which) {
+        return RecordName(TableRow(std::span<const quint8>(table), TableKind::Object, row), which);
+    };
+    EXPECT_EQ(name(0, NameField::Rus), QStringLiteral("Мост 1"));
+    EXPECT_EQ(name(1, NameField::Rus), QStringLiteral("Фундамент"));
+    EXPECT_EQ(name(2, NameField::Rus), QStringLiteral("Труба ?100"));
+    EXPECT_EQ(name(2, NameField::Eng), QStringLiteral("Pipe ?100"));
+    EXPECT_EQ(unheld, QStringLiteral("Ø"));
 }
 
 TEST_F(TableFiles, ToFileWritesTheTargetOfALinkAndKeepsOtherNames)

@@ -7,12 +7,14 @@
 #include "reftables/support_editors.h"
 
 #include "device/DeviceState.h"
+#include "mainwindow/Messages.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/EditableGrid.h"
 #include "reftables/Objects.h"
 #include "reftables/TableRecords.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace reftables;
@@ -141,6 +143,75 @@ TEST_F(ObjectEditor, CancelInTheCloseQuestionKeepsTheWindowAndItsFlag)
     flushDeletes();
     EXPECT_FALSE(alive);
     EXPECT_FALSE(ObjectsWindowOpen);
+}
+
+// A name the instrument cannot hold, loaded from a UTF-8 file or typed into
+// a cell, is shown as it will be stored, and the user is told which
+// characters were replaced, in the interface language.
+TEST_F(ObjectEditor, ACharacterTheInstrumentCannotHoldIsShownAsStoredAndNamed)
+{
+    const QString file = dir->path() + QStringLiteral("/linux.objvelor");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Name01]\nNameRus=Мост 1\nNameEng=Bridge 1\n[Name02]\nNameRus=Фундамент\n"
+                               "[Name03]\nNameRus=Труба Ø100\n")
+                    .toUtf8());
+    }
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        lang = language;
+        messages.clear();
+        TfrmObjects *w = open();
+        auto &m = model(w);
+        openAnswers = {file};
+        w->btnFromFileClick();
+        EXPECT_EQ(m.cell(1, 1), QStringLiteral("Мост 1"));
+        EXPECT_EQ(m.cell(2, 1), QStringLiteral("Bridge 1"));
+        EXPECT_EQ(m.cell(1, 2), QStringLiteral("Фундамент"));
+        EXPECT_EQ(m.cell(1, 3), QStringLiteral("Труба ?100"));
+        EXPECT_TRUE(ObjectsChanged);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(messages[0].text, UiText(TxtNameCharactersUnheld, language).arg(QStringLiteral("Ø")));
+        if (const QByteArray shots = qgetenv("VELOR_REFTABLES_SHOTS"); !shots.isEmpty()) {
+            const QString name = QString::fromLocal8Bit(shots) + QStringLiteral("/unheld-%1").arg(language);
+            w->grab().save(name + QStringLiteral("-editor.png"));
+            const std::unique_ptr<QMessageBox> box = MakeEditorMessageBox(messages[0]);
+            box->show();
+            box->grab().save(name + QStringLiteral("-box.png"));
+        }
+
+        // Typed: each such character becomes "?" in the cell and its edit
+        // field as it is typed, the cursor where it was, and is named.
+        messages.clear();
+        m.setCurrentCell(2, 4);
+        typeText(w->StringGridObjects(), QStringLiteral("Ø16 m²"));
+        QLineEdit *field = w->StringGridObjects()->inplaceEditor();
+        EXPECT_EQ(m.cell(2, 4), QStringLiteral("?16 m?"));
+        EXPECT_EQ(field->text(), QStringLiteral("?16 m?"));
+        pressKey(field, Qt::Key_Home);
+        typeText(w->StringGridObjects(), QStringLiteral("×"));
+        EXPECT_EQ(field->text(), QStringLiteral("??16 m?"));
+        EXPECT_EQ(field->cursorPosition(), 1);
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_EQ(messages[0].text, UiText(TxtNameCharactersUnheld, language).arg(QStringLiteral("Ø")));
+        EXPECT_EQ(messages[1].text, UiText(TxtNameCharactersUnheld, language).arg(QStringLiteral("²")));
+        EXPECT_EQ(messages[2].text, UiText(TxtNameCharactersUnheld, language).arg(QStringLiteral("×")));
+        pressKey(field, Qt::Key_Return, QStringLiteral("\r"));
+
+        // Stored as shown.
+        saveAnswers = {dir->path() + QStringLiteral("/back")};
+        w->btnToFileClick();
+        EXPECT_EQ(messages.size(), 3u);
+        platform::IniFile back(dir->path() + QStringLiteral("/back.objvelor"), platform::IniFile::Encoding::Windows1251);
+        EXPECT_EQ(back.ReadString(QStringLiteral("Name03"), QStringLiteral("NameRus"), QString()),
+                  QStringLiteral("Труба ?100"));
+        EXPECT_EQ(back.ReadString(QStringLiteral("Name04"), QStringLiteral("NameEng"), QString()),
+                  QStringLiteral("??16 m?"));
+        delete w;
+        flushDeletes();
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/widgets/TextBox.h"
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 namespace platform {
@@ -23,8 +25,46 @@ bool TextBox::canInsertFromMimeData(const QMimeData *source) const
 
 void TextBox::insertFromMimeData(const QMimeData *source)
 {
-    if (holdsData(source))
-        QPlainTextEdit::insertFromMimeData(source);
+    if (!holdsData(source))
+        return;
+    if (m_inputFilter && source->hasText()) {
+        const QString text = source->text();
+        const QString filtered = m_inputFilter(text);
+        if (filtered != text) {
+            QMimeData plain;
+            plain.setText(filtered);
+            QPlainTextEdit::insertFromMimeData(&plain);
+            return;
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    const QString filtered = m_inputFilter && !event->text().isEmpty() ? m_inputFilter(event->text()) : event->text();
+    if (filtered == event->text()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+                    event->nativeModifiers(), filtered, event->isAutoRepeat(), event->count(), event->device());
+    QPlainTextEdit::keyPressEvent(&typed);
+    event->setAccepted(typed.isAccepted());
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    const QString filtered = m_inputFilter && !commit.isEmpty() ? m_inputFilter(commit) : commit;
+    if (filtered == commit) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent composed(event->preeditString(), event->attributes());
+    composed.setCommitString(filtered, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&composed);
+    event->setAccepted(composed.isAccepted());
 }
 
 } // namespace platform
