@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -312,7 +313,8 @@ static_assert(IniFile::MaxFileSize <= kOffset);
 // Lines end as the file's lines end: CR LF, LF or CR alone (the first line
 // end of the file tells which; a lone CR inside a file of LF lines is part
 // of its line). Lines that are not changed are written back with their own
-// line ends, changed and new lines get the file's; a new file gets CR LF.
+// line ends, changed and new lines get the file's (so does a last line
+// that had none); a new file gets CR LF.
 struct IniFile::Document {
     // A section: one of the file (index into headers) or one added at the
     // end (index into tails).
@@ -381,10 +383,24 @@ struct IniFile::Document {
         // grow. Pages never written to cost nothing, and a file of few
         // marks gives the rest back below.
         lines.reserve(static_cast<std::size_t>(n / 2 + 1));
+        if (brk == '\n')
+            mark(std::integral_constant<char, '\n'>());
+        else
+            mark(std::integral_constant<char, '\r'>());
+        if (lines.capacity() > 4 * lines.size() + 1024)
+            lines.shrink_to_fit();
+    }
+
+    // Marks the section headers and the key lines of sections; lines end
+    // in LineEnd.
+    template <typename LineEnd> void mark(LineEnd)
+    {
+        const char *p = bytes.constData();
+        const qsizetype n = bytes.size();
         bool inSection = false;
         qsizetype start = 0;
         while (start < n) {
-            const void *nl = std::memchr(p + start, brk, static_cast<std::size_t>(n - start));
+            const void *nl = std::memchr(p + start, LineEnd::value, static_cast<std::size_t>(n - start));
             const qsizetype end = nl ? static_cast<const char *>(nl) - p : n;
             qsizetype s = start == 0 ? contentStart(0) : start;
             while (s < end && isBlank(p[s]))
@@ -402,8 +418,6 @@ struct IniFile::Document {
             }
             start = end + 1;
         }
-        if (lines.capacity() > 4 * lines.size() + 1024)
-            lines.shrink_to_fit();
     }
 
     // Where the text of the line at offset begins: after a UTF-8 byte
@@ -631,8 +645,8 @@ struct IniFile::Document {
         QByteArray out;
         out.reserve(bytes.size() + added.size() + 64);
         // Bytes of the file as they are, line ends included. Only the last
-        // line of a file may end without one: it gets one when a line
-        // follows it.
+        // line of a file may end without one: it gets the file's, as every
+        // line of a file we write ends in one.
         bool unterminated = false;
         const auto emitBytes = [&](qsizetype from, qsizetype to) {
             if (from >= to)
@@ -695,6 +709,8 @@ struct IniFile::Document {
                 if (!(line & kRemoved))
                     emitLine(addedLine(line));
         }
+        if (unterminated)
+            out.append(eol);
         return out;
     }
 

@@ -270,8 +270,8 @@ TEST_F(IniFileTest, LineEndsAreTheFilesOwn)
              i.WriteString(a, QStringLiteral("z"), QStringLiteral("4"));
          },
          "[A]\r\nx=1\ny=3\r\nz=4\r\n; r\n"},
-        {"a last line without its end gets one only when a line follows it", "[A]\nx=1\n; last",
-         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("2")); }, "[A]\nx=2\n; last"},
+        {"a last line without its end gets the file's", "[A]\nx=1\n; last",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("2")); }, "[A]\nx=2\n; last\n"},
         {"the same, with a new section after it", "[A]\nx=1\n; last",
          [&](IniFile &i) { i.WriteString(b, QStringLiteral("y"), QStringLiteral("2")); },
          "[A]\nx=1\n; last\n\n[B]\ny=2\n"},
