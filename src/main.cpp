@@ -1,5 +1,6 @@
 #include "mainwindow/Formmain.h"
 #include "mainwindow/QtTranslations.h"
+#include "platform/AtomicFile.h"
 #include "platform/Language.h"
 
 #include <QApplication>
@@ -49,6 +50,9 @@ void ChooseWindowSystem()
 
 int main(int argc, char *argv[])
 {
+    // A file-size limit fails a write with its reason, as a full disk
+    // does, instead of ending the program in the middle of a save.
+    platform::IgnoreFileSizeLimitSignal();
     ChooseWindowSystem();
 
     // The arguments name a project file; Qt sees none of them, so none is

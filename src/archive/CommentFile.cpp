@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <memory>
@@ -206,34 +205,32 @@ std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath, Comme
 }
 
 std::optional<QByteArray> CommentBytesWithEdits(const QString &commentPath, const CommentEdits &edits,
-                                                const QString &scratchFolder, CommentBytesProblem *problem,
-                                                int *error)
+                                                CommentBytesProblem *problem, int *error)
 {
     if (error)
         *error = 0;
     std::optional<QByteArray> bytes = ReadCommentFileBytes(commentPath, problem);
     if (!bytes || edits.isEmpty())
         return bytes;
-    // The same file class makes the edits as in the comment file itself,
-    // so the project carries exactly what the comment file would hold.
-    QTemporaryDir scratch(scratchFolder + QStringLiteral("/.velor-comments-XXXXXX"));
-    if (!scratch.isValid()) {
-        if (error)
-            *error = errno != 0 ? errno : EIO;
-        return std::nullopt;
-    }
-    const QString copy = CommentFilePath(scratch.path());
-    if (!PlaceCommentFile(copy, *bytes, error))
-        return std::nullopt;
+    // The same INI class makes the edits (in memory) as in the comment file
+    // itself, so the project carries exactly what the comment file would
+    // hold.
+    QByteArray edited;
     try {
-        platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
+        platform::IniFile ini(platform::IniFile::InMemory{*bytes}, platform::IniFile::Encoding::Windows1251);
         applyEdits(ini, edits);
+        edited = ini.Bytes();
     } catch (const platform::IniError &e) {
         if (error)
             *error = e.Error();
         return std::nullopt;
     }
-    return ReadCommentFileBytes(copy, problem);
+    if (static_cast<std::uint64_t>(edited.size()) > kMaxCommentBytes) {
+        if (problem)
+            *problem = CommentBytesProblem::TooLarge;
+        return std::nullopt;
+    }
+    return edited;
 }
 
 } // namespace archive

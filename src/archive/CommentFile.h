@@ -25,7 +25,7 @@
 //   RemoveCommentFile(commentPath)                 deletes the file
 //   PlaceCommentFile(commentPath, bytes)           the comments of a project
 //   ReadCommentFileBytes(commentPath)              the bytes for a project
-//   CommentBytesWithEdits(commentPath, edits, scratchFolder)
+//   CommentBytesWithEdits(commentPath, edits)
 //                                   the bytes for a project, with comments
 //                                   the file itself could not take
 //   kMaxCommentLength, CommentFitLength(text)   the longest comment the
@@ -145,13 +145,10 @@ std::optional<QByteArray> ReadCommentFileBytes(const QString &commentPath, Comme
 
 // The bytes of the comment file with the edits made in them, for a project
 // save when the comment file itself cannot take them (its disk is full):
-// the edits are made in a scratch copy in scratchFolder (the folder of the
-// project being saved), which is removed again; the comment file is not
-// touched. nullopt when the comment file cannot be read, or the result is
-// too large (problem tells), or the scratch copy cannot be written (error
-// gets its errno).
+// the edits are made in memory; the comment file is not touched. nullopt
+// when the comment file cannot be read, or the result is too large
+// (problem tells), or the edits cannot be made (error gets the cause).
 std::optional<QByteArray> CommentBytesWithEdits(const QString &commentPath, const CommentEdits &edits,
-                                                const QString &scratchFolder, CommentBytesProblem *problem,
-                                                int *error);
+                                                CommentBytesProblem *problem, int *error);
 
 } // namespace archive

@@ -161,27 +161,15 @@ ProjectWriteStatus SaveProjectFile(const QString &path, const ArchiveStore &stor
 {
     if (error)
         *error = 0;
-    if (!edits.isEmpty()) {
-        // The scratch copy goes beside the project: a folder that takes no
-        // project is told as such, as without edits.
-        platform::AtomicFileWriter probe(path);
-        if (path.isEmpty() || !probe.Open()) {
-            if (error)
-                *error = path.isEmpty() ? ENOENT : probe.Error();
-            return ProjectWriteStatus::CannotCreate;
-        }
-    }
     CommentBytesProblem problem = CommentBytesProblem::None;
-    int scratchError = 0;
-    const std::optional<QByteArray> comments =
-        CommentBytesWithEdits(commentPath, edits, QFileInfo(path).absolutePath(), &problem, &scratchError);
+    int editError = 0;
+    const std::optional<QByteArray> comments = CommentBytesWithEdits(commentPath, edits, &problem, &editError);
     if (!comments) {
         if (problem == CommentBytesProblem::TooLarge)
             return ProjectWriteStatus::CommentsTooLarge;
-        // An unreadable comment file has no system reason to show; a
-        // scratch copy that could not be written beside the project has.
+        // An unreadable comment file has no system reason to show.
         if (error)
-            *error = problem == CommentBytesProblem::None ? scratchError : 0;
+            *error = problem == CommentBytesProblem::None ? editError : 0;
         return ProjectWriteStatus::WriteFailed;
     }
     return WriteProjectFile(path, store, *comments, error);

@@ -111,7 +111,7 @@ ProjectWriteStatus WriteProjectFile(const QString &path, const ArchiveStore &sto
 // WriteProjectFile with the bytes of the comment file at commentPath (no
 // comments for an empty path or a missing file), and with the edits made
 // in them when there are any (comments the comment file could not take:
-// they are made in a scratch copy beside path, see CommentBytesWithEdits).
+// see CommentBytesWithEdits).
 // A comment file that exists but cannot be read whole fails the save
 // (WriteFailed), so that no project is saved without its comments; one
 // that is too long for a project gives CommentsTooLarge.

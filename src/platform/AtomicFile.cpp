@@ -3,21 +3,114 @@
 #include "platform/FileErrors.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-std::atomic<unsigned> g_tempCounter{0};
+std::atomic<bool> g_namedTemporaries{false};
 
 constexpr int kMaxLinks = 40;
+
+// Our temporary files: ".velor-" + 10 letters or digits + ".tmp".
+constexpr QByteArrayView kTempPrefix(".velor-");
+constexpr QByteArrayView kTempSuffix(".tmp");
+constexpr int kTempLetters = 10;
+constexpr char kTempAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int kTempAttempts = 100;
+
+QByteArray temporaryName()
+{
+    QByteArray name = kTempPrefix.toByteArray();
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (int i = 0; i < kTempLetters; ++i)
+        name += kTempAlphabet[random->bounded(static_cast<int>(sizeof kTempAlphabet - 1))];
+    name += kTempSuffix;
+    return name;
+}
+
+QByteArray inFolder(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// Takes the lock of a live writer on its temporary file without waiting.
+bool lockNow(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of ours (this user's, our name pattern) that
+// no live writer holds locked: a process killed in the middle of a write
+// left them. A folder that cannot be listed is left as it is.
+void removeStaleTemporaries(const QByteArray &folder)
+{
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR *dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return;
+    }
+    const uid_t me = ::geteuid();
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (!IsTemporaryFileName(QByteArrayView(name)))
+            continue;
+        struct stat named {};
+        if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != me)
+            continue;
+        int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) // a file of mode 0200
+            fd = ::openat(dirFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && sameFile(opened, named) && lockNow(fd))
+            ::unlinkat(dirFd, name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Flushes the folder's entries to disk where the folder can be opened.
+void flushFolder(const QByteArray &folder)
+{
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    ::fsync(dirFd);
+    ::close(dirFd);
+}
+
+// The name under which the kernel shows an open file.
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
 
 // The folder part of a path ("." for a bare name, "/" for a file in the
 // root folder).
@@ -67,6 +160,29 @@ bool readAll(int fd, QByteArray &out, off_t size)
 }
 
 } // namespace
+
+void IgnoreFileSizeLimitSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
+void UseNamedTemporaryFiles(bool named)
+{
+    g_namedTemporaries = named;
+}
+
+bool IsTemporaryFileName(QByteArrayView name)
+{
+    if (name.size() != kTempPrefix.size() + kTempLetters + kTempSuffix.size() || !name.startsWith(kTempPrefix) ||
+        !name.endsWith(kTempSuffix))
+        return false;
+    const QByteArrayView letters = name.sliced(kTempPrefix.size(), kTempLetters);
+    return std::all_of(letters.begin(), letters.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
 
 QByteArray ResolveFileLinks(const QByteArray &encodedPath, int &error)
 {
@@ -156,35 +272,23 @@ bool AtomicFileWriter::Open()
             fail(kWriteProtectedFile);
             return false;
         }
-        // Other names of the file keep showing it.
-        if (existing.st_nlink > 1) {
+    }
+    const QByteArray folder = folderOf(resolved_);
+    removeStaleTemporaries(folder);
+    // Other names of the file keep showing it.
+    if (hadFile && existing.st_nlink > 1) {
+        inPlace_ = true;
+        open_ = true;
+        return true;
+    }
+    if (!openTemporary(folder)) {
+        const int error = errno;
+        if (hadFile && lockedFolder_ == LockedFolder::WriteInPlace && (error == EACCES || error == EPERM)) {
             inPlace_ = true;
             open_ = true;
             return true;
         }
-    }
-
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = resolved_ + ".tmp." + QByteArray::number(static_cast<qint64>(::getpid())) + '.' +
-                QByteArray::number(g_tempCounter.fetch_add(1));
-        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ >= 0)
-            break;
-        if (errno != EEXIST && errno != EINTR) {
-            const int error = errno;
-            temp_.clear();
-            if (hadFile && lockedFolder_ == LockedFolder::WriteInPlace && (error == EACCES || error == EPERM)) {
-                inPlace_ = true;
-                open_ = true;
-                return true;
-            }
-            fail(error);
-            return false;
-        }
-    }
-    if (fd_ < 0) {
-        fail(EEXIST);
-        temp_.clear();
+        fail(error);
         return false;
     }
     if (hadFile && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
@@ -194,6 +298,72 @@ bool AtomicFileWriter::Open()
     }
     open_ = true;
     return true;
+}
+
+bool AtomicFileWriter::openTemporary(const QByteArray &folder)
+{
+    if (!g_namedTemporaries) {
+        int fd;
+        do {
+            fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            // It gets its name through /proc at the end; without /proc it
+            // could not have one.
+            if (::access(procPath(fd).constData(), F_OK) == 0) {
+                lockNow(fd);
+                fd_ = fd;
+                unnamed_ = true;
+                return true;
+            }
+            ::close(fd);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return false; // EISDIR: a kernel without unnamed files
+        }
+    }
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const QByteArray name = inFolder(folder, temporaryName());
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            return false;
+        }
+        // Locked before another writer's clean-up takes it for a leftover;
+        // one such a clean-up holds or took away already is left to it.
+        const bool locked = lockNow(fd);
+        struct stat opened {};
+        struct stat named {};
+        if ((locked || errno != EWOULDBLOCK) && ::fstat(fd, &opened) == 0 &&
+            ::lstat(name.constData(), &named) == 0 && sameFile(opened, named)) {
+            fd_ = fd;
+            temp_ = name;
+            return true;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool AtomicFileWriter::nameTemporary()
+{
+    const QByteArray folder = folderOf(resolved_);
+    const QByteArray self = procPath(fd_);
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const QByteArray name = inFolder(folder, temporaryName());
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_ = name;
+            unnamed_ = false;
+            return true;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            fail(errno);
+            return false;
+        }
+    }
+    fail(EEXIST);
+    return false;
 }
 
 bool AtomicFileWriter::Write(const void *data, std::size_t size)
@@ -242,33 +412,26 @@ bool AtomicFileWriter::Commit()
         Discard();
         return false;
     }
+    if (unnamed_ && !nameTemporary()) {
+        Discard();
+        return false;
+    }
     if (::rename(temp_.constData(), resolved_.constData()) != 0) {
         fail(errno);
         Discard();
         return false;
     }
+    // The new file is in place: the write has succeeded.
     temp_.clear();
     open_ = false;
     // The file as it stands in place (a rename changes its change time).
     if (::fstat(fd_, &written_) != 0)
         written_ = {};
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) {
-        fail(errno);
-        return false;
-    }
-
-    // The rename is durable only once the folder is on disk as well.
-    const int dirFd = ::open(folderOf(resolved_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        fail(errno);
-        return false;
-    }
-    const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    if (!synced)
-        fail(errno);
-    ::close(dirFd);
-    return synced;
+    // Its bytes are on disk already: closing it can lose nothing.
+    ::close(std::exchange(fd_, -1));
+    // The rename is durable once the folder is on disk as well.
+    flushFolder(folderOf(resolved_));
+    return true;
 }
 
 bool AtomicFileWriter::commitInPlace()
@@ -326,12 +489,14 @@ bool AtomicFileWriter::commitInPlace()
 
 void AtomicFileWriter::Discard()
 {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    // Removed while still locked, so that no clean-up takes it meanwhile.
     if (!temp_.isEmpty()) {
         ::unlink(temp_.constData());
         temp_.clear();
     }
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    unnamed_ = false;
     buffer_.clear();
     buffer_.squeeze();
     open_ = false;

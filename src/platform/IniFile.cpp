@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -287,6 +288,10 @@ void checkValue(const QString &value)
         throw IniError(QStringLiteral("A value with a line break cannot be stored"));
 }
 
+// A UTF-8 byte order mark: the text after it is UTF-8, whatever the file
+// is otherwise taken to be.
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
 // A line: 30 bits of offset and two marks.
 constexpr quint32 kRemoved = 0x80000000u;
 constexpr quint32 kReplaced = 0x40000000u; // lines read from the file only
@@ -304,6 +309,12 @@ static_assert(IniFile::MaxFileSize <= kOffset);
 // lines added after a line, sections added at the end; removed lines and
 // sections are marked. Writing the file makes the written bytes the new
 // bytes, parsed afresh.
+//
+// Lines end as the file's lines end: CR LF, LF or CR alone (the first line
+// end of the file tells which; a lone CR inside a file of LF lines is part
+// of its line). Lines that are not changed are written back with their own
+// line ends, changed and new lines get the file's (so does a last line
+// that had none); a new file gets CR LF.
 struct IniFile::Document {
     // A section: one of the file (index into headers) or one added at the
     // end (index into tails).
@@ -324,7 +335,10 @@ struct IniFile::Document {
         bool removed = false;
     };
 
-    Encoding encoding = Encoding::Utf8;
+    Encoding declared = Encoding::Utf8; // the object's encoding
+    Encoding encoding = Encoding::Utf8; // the text's: UTF-8 after a byte order mark
+    char brk = '\n';                    // the character that ends a line
+    QByteArray eol = "\r\n";           // the line end of changed and new lines
     bool readable = true;
     int readError = 0; // !readable: why
     // Checked: the copy stands for the file with this stamp (unreadable
@@ -353,15 +367,40 @@ struct IniFile::Document {
         added.clear();
         const char *p = bytes.constData();
         const qsizetype n = bytes.size();
+        encoding = bytes.startsWith(kUtf8Bom) ? Encoding::Utf8 : declared;
+        if (const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(n))) {
+            brk = '\n';
+            eol = lf != p && static_cast<const char *>(lf)[-1] == '\r' ? "\r\n" : "\n";
+        } else if (bytes.contains('\r')) {
+            brk = '\r';
+            eol = "\r";
+        } else {
+            brk = '\n';
+            eol = "\r\n";
+        }
         // A marked line takes two bytes at least ("[" and its line end):
         // room for that many marks, so that they are never moved while they
         // grow. Pages never written to cost nothing, and a file of few
         // marks gives the rest back below.
         lines.reserve(static_cast<std::size_t>(n / 2 + 1));
+        if (brk == '\n')
+            mark(std::integral_constant<char, '\n'>());
+        else
+            mark(std::integral_constant<char, '\r'>());
+        if (lines.capacity() > 4 * lines.size() + 1024)
+            lines.shrink_to_fit();
+    }
+
+    // Marks the section headers and the key lines of sections; lines end
+    // in LineEnd.
+    template <typename LineEnd> void mark(LineEnd)
+    {
+        const char *p = bytes.constData();
+        const qsizetype n = bytes.size();
         bool inSection = false;
         qsizetype start = 0;
         while (start < n) {
-            const void *nl = std::memchr(p + start, '\n', static_cast<std::size_t>(n - start));
+            const void *nl = std::memchr(p + start, LineEnd::value, static_cast<std::size_t>(n - start));
             const qsizetype end = nl ? static_cast<const char *>(nl) - p : n;
             qsizetype s = start == 0 ? contentStart(0) : start;
             while (s < end && isBlank(p[s]))
@@ -379,15 +418,13 @@ struct IniFile::Document {
             }
             start = end + 1;
         }
-        if (lines.capacity() > 4 * lines.size() + 1024)
-            lines.shrink_to_fit();
     }
 
     // Where the text of the line at offset begins: after a UTF-8 byte
     // order mark at the start of the file.
     qsizetype contentStart(qsizetype offset) const
     {
-        return offset == 0 && encoding == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : offset;
+        return offset == 0 && bytes.startsWith(kUtf8Bom) ? kUtf8Bom.size() : offset;
     }
 
     bool hasName(QByteArrayView raw) const
@@ -397,18 +434,27 @@ struct IniFile::Document {
 
     // ---- Lines ---------------------------------------------------------------------------
 
-    // A line of buf from offset to its end, without the line end.
-    static QByteArrayView lineOf(const QByteArray &buf, qsizetype offset)
+    // A line of buf from offset to its end, without the line end (brk, and
+    // a CR before an LF).
+    static QByteArrayView lineOf(const QByteArray &buf, qsizetype offset, char brk = '\n')
     {
-        const void *nl = std::memchr(buf.constData() + offset, '\n', static_cast<std::size_t>(buf.size() - offset));
+        const void *nl = std::memchr(buf.constData() + offset, brk, static_cast<std::size_t>(buf.size() - offset));
         qsizetype end = nl ? static_cast<const char *>(nl) - buf.constData() : buf.size();
         if (end > offset && buf[end - 1] == '\r')
             --end;
         return QByteArrayView(buf.constData() + offset, end - offset);
     }
 
+    // Where the line after the one at offset begins (the file's size after
+    // the last line).
+    qsizetype nextLine(qsizetype offset) const
+    {
+        const void *nl = std::memchr(bytes.constData() + offset, brk, static_cast<std::size_t>(bytes.size() - offset));
+        return nl ? static_cast<const char *>(nl) - bytes.constData() + 1 : bytes.size();
+    }
+
     // The line of the file as read (with a byte order mark), and its text.
-    QByteArrayView fileLine(std::size_t i) const { return lineOf(bytes, lines[i] & kOffset); }
+    QByteArrayView fileLine(std::size_t i) const { return lineOf(bytes, lines[i] & kOffset, brk); }
     QByteArrayView fileText(std::size_t i) const
     {
         const qsizetype offset = lines[i] & kOffset;
@@ -598,34 +644,48 @@ struct IniFile::Document {
     {
         QByteArray out;
         out.reserve(bytes.size() + added.size() + 64);
-        bool lastBlank = true; // nothing written yet: no blank line needed
-        const auto emitLine = [&](QByteArrayView line) {
-            out.append(line);
-            out.append("\r\n");
-            lastBlank = trimmedView(line).isEmpty();
+        // Bytes of the file as they are, line ends included. Only the last
+        // line of a file may end without one: it gets the file's, as every
+        // line of a file we write ends in one.
+        bool unterminated = false;
+        const auto emitBytes = [&](qsizetype from, qsizetype to) {
+            if (from >= to)
+                return;
+            if (unterminated)
+                out.append(eol);
+            out.append(bytes.constData() + from, to - from);
+            unterminated = bytes[to - 1] != brk && to > contentStart(0); // a byte order mark is no line
         };
-        // The lines of bytes in [from, to).
-        const auto emitRange = [&](qsizetype from, qsizetype to) {
-            while (from < to) {
-                const QByteArrayView line = lineOf(bytes, from);
-                emitLine(line);
-                const void *nl = std::memchr(bytes.constData() + from, '\n', static_cast<std::size_t>(to - from));
-                from = nl ? static_cast<const char *>(nl) - bytes.constData() + 1 : to;
-            }
+        // A changed or new line, with the file's line end.
+        const auto emitLine = [&](QByteArrayView line) {
+            if (unterminated)
+                out.append(eol);
+            out.append(line);
+            out.append(eol);
+            unterminated = false;
         };
         const auto offsetOf = [&](std::size_t i) -> qsizetype {
             return i < lines.size() ? static_cast<qsizetype>(lines[i] & kOffset) : bytes.size();
         };
 
-        emitRange(0, offsetOf(0));
+        emitBytes(0, offsetOf(0));
         for (std::size_t k = 0; k < headers.size(); ++k) {
             const auto [b, e] = blockRange(k);
-            if (lines[b] & kRemoved)
-                continue; // an erased section goes with all its lines
+            if (lines[b] & kRemoved) {
+                // An erased section goes with all its lines; a byte order
+                // mark before it stays.
+                if (offsetOf(b) == 0 && contentStart(0) > 0)
+                    out.append(kUtf8Bom);
+                continue;
+            }
             auto ins = inserted.lower_bound(static_cast<quint32>(b));
             for (std::size_t i = b; i < e; ++i) {
-                if (!(lines[i] & kRemoved))
-                    emitLine(lines[i] & kReplaced ? addedLine(replaced.at(static_cast<quint32>(i))) : fileLine(i));
+                const qsizetype start = offsetOf(i);
+                const qsizetype next = nextLine(start);
+                if (lines[i] & kReplaced)
+                    emitLine(addedLine(replaced.at(static_cast<quint32>(i))));
+                else if (!(lines[i] & kRemoved))
+                    emitBytes(start, next);
                 if (ins != inserted.end() && ins->first == i) {
                     for (const quint32 line : ins->second)
                         if (!(line & kRemoved))
@@ -633,28 +693,61 @@ struct IniFile::Document {
                     ++ins;
                 }
                 // The unmarked lines after it.
-                const QByteArrayView line = fileLine(i);
-                const qsizetype lineEnd = line.data() - bytes.constData() + line.size();
-                const void *nl = std::memchr(bytes.constData() + lineEnd, '\n',
-                                             static_cast<std::size_t>(bytes.size() - lineEnd));
-                if (nl)
-                    emitRange(static_cast<const char *>(nl) - bytes.constData() + 1, offsetOf(i + 1));
+                emitBytes(next, offsetOf(i + 1));
             }
         }
+        bool first = true;
         for (const TailSection &tail : tails) {
             if (tail.removed)
                 continue;
-            if (!lastBlank)
+            // A blank line before a new section, unless the last line is
+            // blank or there is none.
+            if (!first || !lastLineBlank(out, unterminated))
                 emitLine({});
+            first = false;
             for (const quint32 line : tail.lines)
                 if (!(line & kRemoved))
                     emitLine(addedLine(line));
         }
+        if (unterminated)
+            out.append(eol);
         return out;
+    }
+
+    // True when the last line of out is blank, or out holds no line.
+    bool lastLineBlank(const QByteArray &out, bool unterminated) const
+    {
+        qsizetype end = out.size();
+        if (!unterminated && end > 0 && out[end - 1] == brk) {
+            --end; // its line end
+            if (brk == '\n' && end > 0 && out[end - 1] == '\r')
+                --end;
+        }
+        qsizetype begin = end;
+        while (begin > 0 && out[begin - 1] != brk)
+            --begin;
+        QByteArrayView last(out.constData() + begin, end - begin);
+        if (begin == 0 && last.startsWith(kUtf8Bom))
+            last = last.sliced(kUtf8Bom.size());
+        return trimmedView(last).isEmpty();
     }
 };
 
 IniFile::IniFile(QString path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
+
+IniFile::IniFile(InMemory text, Encoding encoding)
+    : encoding_(encoding), inMemory_(true), memoryBytes_(std::move(text.bytes))
+{
+}
+
+QByteArray IniFile::Bytes() const
+{
+    std::lock_guard lock(mutex_);
+    if (inMemory_)
+        return batchDepth_ > 0 ? current().serialize() : memoryBytes_;
+    const Document &doc = current();
+    return batchDepth_ > 0 ? doc.serialize() : doc.bytes;
+}
 
 IniFile::~IniFile() = default;
 
@@ -663,6 +756,22 @@ const IniFile::Document &IniFile::current() const
     // Inside a batch the copy is the file.
     if (copy_ && batchDepth_ > 0)
         return *copy_;
+    if (inMemory_) {
+        if (!copy_) {
+            auto doc = std::make_unique<Document>();
+            doc->declared = encoding_;
+            doc->checked = true;
+            if (memoryBytes_.size() > MaxFileSize) {
+                doc->readable = false;
+                doc->readError = EFBIG;
+            } else {
+                doc->bytes = memoryBytes_;
+                doc->parse();
+            }
+            copy_ = std::move(doc);
+        }
+        return *copy_;
+    }
     if (copy_ && copy_->checked && !copy_->racy) {
         struct stat st {};
         const QByteArray name = QFile::encodeName(path_);
@@ -681,7 +790,7 @@ const IniFile::Document &IniFile::current() const
         return *copy_;
     }
     auto doc = std::make_unique<Document>();
-    doc->encoding = encoding_;
+    doc->declared = encoding_;
     doc->readable = snap.state != Snapshot::Unreadable;
     doc->readError = snap.error;
     doc->checked = snap.state != Snapshot::Unreadable;
@@ -724,6 +833,12 @@ void IniFile::store()
         QByteArray data = copy_->serialize();
         if (data.size() > MaxFileSize)
             throw IniError(IniError::Step::Write, path_, EFBIG);
+        if (inMemory_) {
+            memoryBytes_ = data;
+            copy_->bytes = std::move(data);
+            copy_->parse();
+            return;
+        }
         AtomicFileWriter out(path_, AtomicFileWriter::LockedFolder::WriteInPlace);
         if (!out.Open() || !out.Write(data) || !out.Commit())
             throw IniError(IniError::Step::Write, path_, out.Error());
@@ -755,7 +870,8 @@ void IniFile::Update(const std::function<void()> &edits)
     FileLock fileLock;
     QString lockedFile;
     if (batchDepth_ == 0) {
-        lockedFile = lockForChange(fileLock);
+        if (!inMemory_)
+            lockedFile = lockForChange(fileLock);
         current(); // the file as it is now
         batchChanged_ = false;
         batchBroken_ = false;
@@ -803,7 +919,7 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     std::lock_guard lock(mutex_);
     const Document &doc = current();
     const std::optional<Document::Key> found = doc.findKey(section, key);
-    const QString text = found ? valueOf(doc.keyLine(*found), encoding_) : defaultValue;
+    const QString text = found ? valueOf(doc.keyLine(*found), doc.encoding) : defaultValue;
     return text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
 }
 
@@ -876,7 +992,7 @@ QStringList IniFile::ReadSection(const QString &section) const
     const Document &doc = current();
     if (const std::optional<Document::Block> block = doc.findSection(Name(section)))
         doc.forEachKey(*block, [&](QByteArrayView raw) {
-            keys << nameText(raw, encoding_);
+            keys << nameText(raw, doc.encoding);
             return false;
         });
     return keys;
@@ -889,10 +1005,10 @@ QStringList IniFile::ReadSections() const
     const Document &doc = current();
     for (std::size_t k = 0; k < doc.headers.size(); ++k)
         if (!(doc.lines[doc.headers[k]] & kRemoved))
-            sections << nameText(sectionPart(doc.fileText(doc.headers[k])), encoding_);
+            sections << nameText(sectionPart(doc.fileText(doc.headers[k])), doc.encoding);
     for (const Document::TailSection &tail : doc.tails)
         if (!tail.removed)
-            sections << nameText(sectionPart(doc.addedLine(tail.lines[0])), encoding_);
+            sections << nameText(sectionPart(doc.addedLine(tail.lines[0])), doc.encoding);
     return sections;
 }
 

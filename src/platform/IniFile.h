@@ -6,7 +6,8 @@
 //   touched keep their place and their bytes; a changed key keeps its line
 //   and the spelling of its name; a new key goes after the last key of its
 //   section, a new section at the end of the file (after a blank line).
-//   Lines end in CR LF when the file is written.
+//   Lines end as they end in the file (CR LF, LF, or CR alone); changed and
+//   new lines take the file's line end, CR LF in a new file.
 // - A value is the text after the first '=', blanks around it trimmed and
 //   one pair of enclosing quotes (" or ') removed. A missing file, section or
 //   key gives the default of the read. Text reads give at most 2047
@@ -56,13 +57,20 @@
 //   throw), so a read never waits.
 // - The text encoding of the file is chosen when the object is made: UTF-8
 //   for the program's own settings, Windows-1251 for files that Windows-era
-//   tools exchange with us.
+//   tools exchange with us. A file that starts with a UTF-8 byte order mark
+//   (one an editor saved) is UTF-8 whatever was chosen: read as UTF-8, and
+//   written back as it came, in UTF-8 after its mark.
+// - InMemory: an INI text held in memory, no file at all (a table file
+//   read or put together before it is written whole). Reads and writes
+//   work on the bytes; Bytes() gives them as a file of them would hold
+//   them; nothing touches the disk and nothing is locked.
 // - One object may be used from several threads: every call holds one
 //   internal (recursive) mutex for its whole read or read-modify-write, and
 //   Update holds it for the whole batch.
 // - IniError's text is the message to show, in the user's language
 //   (platform::LangIndex when it was thrown): the file and the reason.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -112,11 +120,17 @@ public:
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
     explicit IniFile(QString path, Encoding encoding = Encoding::Utf8);
+    // The text of an INI file, in memory.
+    struct InMemory {
+        QByteArray bytes;
+    };
+    IniFile(InMemory text, Encoding encoding);
     ~IniFile();
 
     IniFile(const IniFile &) = delete;
     IniFile &operator=(const IniFile &) = delete;
 
+    // Empty for an INI text in memory.
     const QString &FileName() const { return path_; }
     Encoding TextEncoding() const { return encoding_; }
 
@@ -152,6 +166,10 @@ public:
     // Section names in file order, as they are spelt in the file.
     QStringList ReadSections() const;
 
+    // The bytes of the text as they stand (inside a batch: with the
+    // changes made so far): what a write stores, or what was read.
+    QByteArray Bytes() const;
+
 private:
     struct Document;
 
@@ -172,6 +190,8 @@ private:
 
     QString path_;
     Encoding encoding_;
+    bool inMemory_ = false;
+    QByteArray memoryBytes_; // in memory: the text as last stored
     mutable std::recursive_mutex mutex_;
     mutable std::unique_ptr<Document> copy_;
     int batchDepth_ = 0;

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -193,16 +192,6 @@ bool neverFilled(std::span<const quint8> record)
     return std::all_of(record.begin(), record.end(), [](quint8 b) { return b == 0; });
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes, QString *reason = nullptr)
-{
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-                         && file.flush();
-    if (!written && reason)
-        *reason = platform::FileErrorText(file);
-    return written;
-}
-
 } // namespace
 
 TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint8> table,
@@ -214,19 +203,13 @@ TableFileRead ReadTableFile(const QString &path, TableKind kind, std::span<quint
     if (table.size() != rows * device::tableRecordSize(kind))
         return TableFileRead::Invalid;
 
-    // One snapshot of the file, read through the INI reader from a private
-    // copy, so that every key comes from the same bytes.
+    // One snapshot of the file, read through the INI reader in memory, so
+    // that every key comes from the same bytes.
     const std::optional<QByteArray> bytes = readBounded(path, kMaxTableFileSize);
     if (!bytes)
         return TableFileRead::Invalid;
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return TableFileRead::Invalid;
-    const QString copy = scratch.filePath(QStringLiteral("table.ini"));
     const TableText text = tableText(*bytes);
-    if (!writeWhole(copy, text.bytes))
-        return TableFileRead::Invalid;
-    const platform::IniFile ini(copy, text.encoding);
+    const platform::IniFile ini(platform::IniFile::InMemory{text.bytes}, text.encoding);
 
     struct Row
     {
@@ -311,17 +294,10 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
         existing = asCp1251(*bytes);
     }
 
-    // The new content is put together in a private copy, in one write of
-    // it ...
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return cannotWrite(path, scratch.errorString());
-    const QString copy = scratch.filePath(QStringLiteral("table.ini"));
-    QString reason;
-    if (!writeWhole(copy, existing, &reason))
-        return cannotWrite(path, reason);
+    // The new content is put together in memory ...
+    QByteArray bytes;
     try {
-        platform::IniFile ini(copy, platform::IniFile::Encoding::Windows1251);
+        platform::IniFile ini(platform::IniFile::InMemory{existing}, platform::IniFile::Encoding::Windows1251);
         ini.Update([&] {
             for (std::size_t row = 0; row < rows; ++row) {
                 const std::span<const quint8> record = TableRow(table, kind, row);
@@ -335,16 +311,13 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
                 ini.WriteSection(sectionName(kind, row), keys);
             }
         });
+        bytes = ini.Bytes();
     } catch (const platform::IniError &e) {
         return cannotWrite(path, QString::fromStdString(e.what()));
     }
-    const std::optional<QByteArray> content = readBounded(copy, 16 * kMaxTableFileSize, &reason);
-    if (!content)
-        return cannotWrite(path, reason);
 
     // Our names seldom make Windows-1251 bytes that are valid UTF-8 too
     // (a name like "Р°"); such a file gets a remark that tells it apart.
-    QByteArray bytes = *content;
     if (takenAsUtf8(bytes))
         bytes += kEncodingRemark;
 

@@ -233,44 +233,39 @@ TEST_F(CommentFileTest, ACommentThatFitsComesBackWholeAndOneMoreComesBackCut)
 }
 
 // A project save carries comments the comment file could not take: they are
-// made in a scratch copy beside the project, which goes again; the comment
-// file itself stays as it was.
+// made in memory, nothing is written anywhere; the comment file itself
+// stays as it was.
 TEST_F(CommentFileTest, EditsTheFileCouldNotTakeGoIntoTheProjectBytes)
 {
     ASSERT_TRUE(archive::SetComment(path, *store, 0, QStringLiteral("kept")));
     ASSERT_TRUE(archive::SetComment(path, *store, 1, QStringLiteral("old")));
     const QByteArray before = readAll(path);
-    const QString projects = dir.filePath(QStringLiteral("projects"));
-    ASSERT_TRUE(QDir().mkpath(projects));
+    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     const archive::CommentEdits edits{{QStringLiteral("8"), QStringLiteral("новый\nтекст")},
                                       {QStringLiteral("12"), QString()}};
     archive::CommentBytesProblem problem = archive::CommentBytesProblem::TooLarge;
     int error = -1;
-    const std::optional<QByteArray> bytes = archive::CommentBytesWithEdits(path, edits, projects, &problem, &error);
+    const std::optional<QByteArray> bytes = archive::CommentBytesWithEdits(path, edits, &problem, &error);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, QByteArray("[Comment]\r\n8=") + platform::toCp1251(u"новый") + '\x01' +
                           platform::toCp1251(u"текст") + "\r\n");
     EXPECT_EQ(problem, archive::CommentBytesProblem::None);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(readAll(path), before);
-    EXPECT_TRUE(QDir(projects).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
 
     // Without a comment file the edits make one of their own.
-    const std::optional<QByteArray> fresh = archive::CommentBytesWithEdits(QString(), edits, projects, &problem, &error);
+    const std::optional<QByteArray> fresh = archive::CommentBytesWithEdits(QString(), edits, &problem, &error);
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->startsWith("[Comment]\r\n8="));
-
-    // A folder that takes no scratch copy says why.
-    EXPECT_FALSE(archive::CommentBytesWithEdits(path, edits, dir.filePath(QStringLiteral("gone")), &problem, &error));
-    EXPECT_NE(error, 0);
 
     // A comment file longer than a project carries is refused for that.
     QFile large(path);
     ASSERT_TRUE(large.open(QIODevice::ReadWrite));
     ASSERT_TRUE(large.resize(qint64(archive::kMaxCommentBytes) + 1));
     large.close();
-    EXPECT_FALSE(archive::CommentBytesWithEdits(path, edits, projects, &problem, &error));
+    EXPECT_FALSE(archive::CommentBytesWithEdits(path, edits, &problem, &error));
     EXPECT_EQ(problem, archive::CommentBytesProblem::TooLarge);
     EXPECT_FALSE(archive::ReadCommentFileBytes(path, &problem));
     EXPECT_EQ(problem, archive::CommentBytesProblem::TooLarge);

@@ -9,6 +9,8 @@
 #include "archive/ArchiveStore.h"
 #include "archive/CommentFile.h"
 #include "archive/ProjectFile.h"
+#include "common/ChildProcess.h"
+#include "common/PermissionBits.h"
 #include "platform/TextCodec.h"
 #include "support_records.h"
 
@@ -125,6 +127,61 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ArchiveStore> snapshot;
 };
+
+// ---------------------------------------------------------------------------
+// Saving where the file system sets limits
+
+// A project whose name is as long as the file system takes (250 bytes: 122
+// Cyrillic letters and ".velor", or ASCII) is saved again.
+TEST_F(ProjectFileTest, ANameOf250BytesIsSavedAgain)
+{
+    const QString names[] = {QString(122, QChar(0x043F)) + QStringLiteral(".velor"),
+                             QString(244, u'p') + QStringLiteral(".velor")};
+    const auto store = sampleStore();
+    for (const QString &name : names) {
+        const QString project = dir.filePath(name);
+        ASSERT_EQ(QFile::encodeName(name).size(), 250);
+        writeAll(project, projectBytes(*testsupport::NewStore(), {}));
+        int error = -1;
+        EXPECT_EQ(archive::SaveProjectFile(project, *store, QString(), &error), ProjectWriteStatus::Written);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(readAll(project), projectBytes(*store, {}));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QFile::remove(project);
+    }
+}
+
+// A folder that may be written and searched but not listed (mode 0300, a
+// drop folder): the new project is in place, so the save is a save, though
+// the folder cannot be opened to flush it afterwards.
+TEST_F(ProjectFileTest, ASaveIntoAFolderThatCannotBeListedIsASave)
+{
+    const QString folder = path("drop");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString project = folder + QStringLiteral("/site.velor");
+    writeAll(project, projectBytes(*testsupport::NewStore(), {}));
+    const QString commentPath = path("Comment.ini");
+    writeAll(commentPath, "[Comment]\r\n1=kept\r\n");
+    const QByteArray encoded = QFile::encodeName(folder);
+    ASSERT_EQ(::chmod(encoded.constData(), 0300), 0);
+    ProjectWriteStatus status = ProjectWriteStatus::WriteFailed;
+    int error = -1;
+    {
+        velortest::PermissionBitsCount asUser;
+        if (!asUser.Counting()) {
+            ::chmod(encoded.constData(), 0755);
+            GTEST_SKIP() << "permission bits cannot be made to count for this process";
+        }
+        status = archive::SaveProjectFile(project, *sampleStore(), commentPath,
+                                          {{QStringLiteral("2"), QStringLiteral("pending")}}, &error);
+    }
+    ::chmod(encoded.constData(), 0755);
+    EXPECT_EQ(status, ProjectWriteStatus::Written);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readAll(project), projectBytes(*sampleStore(), "[Comment]\r\n1=kept\r\n2=pending\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("site.velor")});
+}
 
 // ---------------------------------------------------------------------------
 // Opening
@@ -351,6 +408,31 @@ TEST_F(SaveFailure, WriteFailingPartWayKeepsTheOldFile)
 
     EXPECT_EQ(status, ProjectWriteStatus::WriteFailed);
     expectOldFileOnly();
+}
+
+// The file-size limit (ulimit -f) below the project's size, with SIGXFSZ
+// as the program sets it at its start (this test does not touch it): the
+// save fails with EFBIG, the process goes on, the old file stays whole and
+// no temporary file is left; comments the comment file could not take
+// included.
+TEST_F(SaveFailure, AFileSizeLimitFailsTheSaveAndTheProgramGoesOn)
+{
+    const QString commentPath = path("Comment.ini");
+    writeAll(commentPath, "[Comment]\r\n1=kept\r\n");
+    extra << QStringLiteral("Comment.ini");
+    const archive::CommentEdits edits{{QStringLiteral("2"), QStringLiteral("pending")}};
+    for (const bool withEdits : {false, true}) {
+        SCOPED_TRACE(withEdits);
+        const int result = velortest::InChild([&] {
+            velortest::LimitFileSize(1 << 20);
+            int error = 0;
+            const ProjectWriteStatus status = archive::SaveProjectFile(
+                target, *sampleStore(), commentPath, withEdits ? edits : archive::CommentEdits(), &error);
+            return status == ProjectWriteStatus::WriteFailed && error == EFBIG ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0) << "-1: the process was ended by a signal";
+        expectOldFileOnly();
+    }
 }
 
 TEST_F(SaveFailure, FolderOrReadOnlyFileIsNotReplaced)

@@ -44,10 +44,11 @@ inline bool BecomeOrdinaryUser()
 }
 
 // In a child: files may grow to `bytes` at most; a write beyond fails with
-// EFBIG instead of ending the process (as a full disk stops a write).
+// EFBIG (as a full disk stops a write) because the process ignores SIGXFSZ
+// as the program does from its start (the test environment calls the same
+// platform::IgnoreFileSizeLimitSignal).
 inline void LimitFileSize(rlim_t bytes)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = bytes;

@@ -1,7 +1,11 @@
-// Linked into every test program: sanitizer defaults and the offscreen Qt
-// platform, so the tests behave the same under ctest and when run by hand.
+// Linked into every test program: sanitizer defaults, the offscreen Qt
+// platform and the program's own start-up setting for the file-size limit
+// (a write past it fails with EFBIG), so the tests behave the same under
+// ctest and when run by hand.
 // LeakSanitizer is on; the leaks it leaves out (inside the system's
 // libraries) are listed in tests/lsan.supp.
+
+#include "platform/AtomicFile.h"
 
 #include <cstdlib>
 
@@ -13,6 +17,10 @@ const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 
 namespace {
 struct OffscreenByDefault {
-    OffscreenByDefault() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+    OffscreenByDefault()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        platform::IgnoreFileSizeLimitSignal();
+    }
 } offscreenByDefault;
 } // namespace

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,9 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keepFd)
             ::close(fd);
+    // As a program started from a shell has it (the test process ignores
+    // it): what the program does about a file-size limit is its own.
+    ::signal(SIGXFSZ, SIG_DFL);
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
 }
@@ -335,6 +339,15 @@ bool Program::Running()
         return false;
     }
     return true;
+}
+
+bool Program::LimitFileSize(unsigned long bytes)
+{
+    rlimit limit{};
+    if (pid_ <= 0 || ::prlimit(pid_, RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = bytes;
+    return ::prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr) == 0;
 }
 
 void Program::Kill()

@@ -109,6 +109,9 @@ public:
     int WaitExit(int timeoutMs = 30000);
     bool Running();
     void Kill();
+    // Sets the running program's file-size limit (as ulimit -f would have
+    // set it at its start): larger files cannot be written.
+    bool LimitFileSize(unsigned long bytes);
     // Everything the program wrote to stdout and stderr so far.
     std::string Output() const;
 

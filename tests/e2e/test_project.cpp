@@ -1,13 +1,15 @@
 // A project named on the command line, in the real program under Xvfb:
 // its rows in chain order, the histogram and the curves of the selected
 // series (screenshot), Save As through Qt's own file dialog with a name
-// typed by the keyboard, a comment saved with Ctrl+S, and a damaged file
-// that is refused.
+// typed by the keyboard, a comment saved with Ctrl+S, a save under a
+// file-size limit that names its reason and leaves the old file, and a
+// damaged file that is refused.
 
 #include "e2e_window.h"
 
 #include "archive/ProjectFile.h"
 #include "common/SampleArchive.h"
+#include <dirent.h>
 
 using namespace e2ewindow;
 
@@ -43,7 +45,79 @@ bool FileMenuItem(const e2e::Xvfb &xvfb, const std::string &main, int n)
     return e2e::Key(xvfb, keys);
 }
 
+// The names in a folder that begin with one of the prefixes, hidden ones
+// too.
+std::vector<std::string> FolderNames(const std::string &folder, const std::vector<std::string> &prefixes)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            for (const std::string &prefix : prefixes)
+                if (name.compare(0, prefix.size(), prefix) == 0) {
+                    names.push_back(name);
+                    break;
+                }
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
+
+// Started under a file-size limit smaller than the project (ulimit -f), the
+// program is not ended by SIGXFSZ when Ctrl+S meets it: the save fails
+// with the reason in the user's language (screenshots size-limit-*), the
+// old file stays whole, no temporary file is left, the program goes on.
+TEST_F(E2eTest, ASaveUnderAFileSizeLimitSaysWhyAndTheProgramGoesOn)
+{
+    const struct {
+        const char *langId;
+        const char *title;
+        const char *shot;
+    } cases[] = {
+        {"Eng", "^VELOR-3\\.9/4\\.1 - site$", "size-limit-english"},
+        {"Rus", "^ВЕЛОР-3\\.9/4\\.1 - site$", "size-limit-russian"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.langId);
+        ASSERT_TRUE(WriteSettings(home, c.langId));
+        const std::string project = home + "/site.velor";
+        ASSERT_TRUE(WriteProject(project, *velortest::ChainStore529(), QByteArray("[Comment]\r\n7=Deck\r\n")));
+        const std::string original = e2e::ReadFile(project);
+
+        e2e::Program program;
+        ASSERT_TRUE(program.Start(xvfb, home, {project}));
+        const std::string main = e2e::WaitForWindow(xvfb, c.title);
+        ASSERT_FALSE(main.empty()) << program.Output();
+        ASSERT_TRUE(program.LimitFileSize(1 << 20));
+
+        const size_t before = e2e::ProgramWindows(xvfb).size();
+        ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+s"}));
+        ASSERT_TRUE(WaitForMoreWindows(xvfb, before)) << program.Output();
+        std::string box;
+        for (const std::string &window : e2e::ProgramWindows(xvfb))
+            if (window != main)
+                box = window;
+        ASSERT_FALSE(box.empty());
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, box)) << program.Output();
+        // The box names the file and the reason (the window's tests compare
+        // its text; here it is seen on the screenshot).
+        Screenshot(c.shot, box);
+        ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
+        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, box)) << program.Output();
+
+        EXPECT_TRUE(program.Running()) << program.Output();
+        EXPECT_EQ(e2e::ReadFile(project), original);
+        // Our temporary files, and those of the program before.
+        EXPECT_EQ(FolderNames(home, {".velor-", "site.velor"}), std::vector<std::string>{"site.velor"});
+        ASSERT_TRUE(e2e::ChooseLastMenuItem(xvfb, main, FileMenuX, FileMenuY));
+        EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+        ::unlink(project.c_str());
+    }
+}
 
 TEST_F(E2eTest, AProjectOnTheCommandLineShowsItsRowsAndChartsAndIsSavedAgain)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/PermissionBits.h"
 #include "common/QtTestApplication.h"
 #include "common/SampleArchive.h"
 #include "support_window.h"
@@ -36,7 +37,6 @@
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 using namespace windowsupport;
@@ -386,36 +386,77 @@ TEST_F(ProjectWindow, ASaveThatFailsKeepsTheUnsavedMarkAndTheOldFile)
     ASSERT_TRUE(title.endsWith(QStringLiteral(" *")));
     const QString before = Panel0();
 
-    // The file system refuses more than a megabyte per file.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // The file system refuses more than a megabyte per file (ulimit -f);
+    // SIGXFSZ is as the program sets it at its start.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
     small.rlim_cur = 1 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Answerer answers;
-    form->ASave->trigger();
-    setrlimit(RLIMIT_FSIZE, &old);
+    const int language = platform::LangIndex;
+    for (const int lang : {1, 0}) {
+        SCOPED_TRACE(lang);
+        platform::LangIndex = lang;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Answerer answers;
+        form->ASave->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
 
-    ASSERT_EQ(answers.messages.size(), 1u);
-    // The message names the file and why it could not be written.
-    EXPECT_EQ(answers.messages[0].text,
-              platform::WithReason(UiText(77) + QStringLiteral(": ") + project, platform::FileErrorText(EFBIG)));
-    EXPECT_FALSE(platform::FileErrorText(EFBIG).isEmpty());
-    EXPECT_EQ(answers.messages[0].caption, title);
-    EXPECT_EQ(answers.messages[0].format, Qt::PlainText);
-    EXPECT_TRUE(form->Project.DataChanged());
-    EXPECT_EQ(form->windowTitle(), title);
-    EXPECT_EQ(ReadBytes(project), original);
-    EXPECT_EQ(Panel0(), before);
-    EXPECT_EQ(QDir(home.Path()).entryList(QStringList{QStringLiteral("*.velor*")}, QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("keep.velor")}));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        // The message names the file and why it could not be written.
+        EXPECT_EQ(answers.messages[0].text, platform::WithReason(UiText(77, lang) + QStringLiteral(": ") + project,
+                                                                 platform::FileErrorText(EFBIG, lang)));
+        EXPECT_FALSE(platform::FileErrorText(EFBIG, lang).isEmpty());
+        EXPECT_EQ(answers.messages[0].caption, title);
+        EXPECT_EQ(answers.messages[0].format, Qt::PlainText);
+        EXPECT_TRUE(form->Project.DataChanged());
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(ReadBytes(project), original);
+        EXPECT_EQ(Panel0(), before);
+        EXPECT_EQ(QDir(home.Path()).entryList(QStringList{QStringLiteral("*.velor*")}, QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("keep.velor")}));
+    }
+    platform::LangIndex = language;
 
     // With room again the same save goes through.
     form->ASave->trigger();
     EXPECT_FALSE(form->Project.DataChanged());
     EXPECT_EQ(Panel0(), QStringLiteral("File saved \"keep.velor\" (3)"));
     EXPECT_TRUE(archive::ReadProjectFile(project).Comments.contains("not yet saved"));
+}
+
+// A project in a folder that may be written and searched but not listed
+// (mode 0300, a drop folder): the save puts the new file in place, so the
+// window calls it saved, though the folder cannot be flushed afterwards.
+TEST_F(ProjectWindow, ASaveIntoAFolderThatCannotBeListedIsASave)
+{
+    Start();
+    ASSERT_TRUE(QDir(home.Path()).mkdir(QStringLiteral("drop")));
+    const QString project = WriteProject(QStringLiteral("drop/site.velor"), *velortest::ChainStore529());
+    OpenFromCommandLine(project);
+    form->StringGrid1->model().setRow(3);
+    TypeComment(QStringLiteral("saved into the drop folder"));
+    ASSERT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+
+    const QByteArray folder = QFile::encodeName(home.FilePath(QStringLiteral("drop")));
+    ASSERT_EQ(::chmod(folder.constData(), 0300), 0);
+    Answerer answers;
+    {
+        velortest::PermissionBitsCount asUser;
+        if (!asUser.Counting()) {
+            ::chmod(folder.constData(), 0755);
+            GTEST_SKIP() << "permission bits cannot be made to count for this process";
+        }
+        form->ASave->trigger();
+    }
+    ::chmod(folder.constData(), 0755);
+
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages.front().text.toStdString();
+    EXPECT_FALSE(form->Project.DataChanged());
+    EXPECT_EQ(form->windowTitle(), kProduct + QStringLiteral(" - site"));
+    EXPECT_EQ(Panel0(), QStringLiteral("File saved \"site.velor\" (3)"));
+    EXPECT_TRUE(archive::ReadProjectFile(project).Comments.contains("saved into the drop folder"));
+    EXPECT_EQ(QDir(QString::fromLocal8Bit(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("site.velor")});
 }
 
 TEST_F(ProjectWindow, TheSaveDialogOffersItsNamesAndFolders)

@@ -2,11 +2,15 @@
 // writer of the program: settings, comments, projects, table files,
 // screenshots, report exports) does with the file it is given: links are
 // written through, other names of a file keep showing it, a read-only file
-// is never replaced, and a failure leaves the file as it was.
+// is never replaced, and a failure leaves the file as it was. Its
+// temporary files: none left by a writer killed half-way, a leftover of
+// ours removed by the next write (never a live writer's), a short name
+// whatever the target's; a folder that cannot be listed takes the write.
 
 #include <gtest/gtest.h>
 
 #include "common/ChildProcess.h"
+#include "common/PermissionBits.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileErrors.h"
 
@@ -17,9 +21,12 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -54,16 +61,33 @@ protected:
         const ssize_t n = ::readlink(Encoded(name).constData(), buffer, sizeof buffer);
         return n < 0 ? QByteArray("<no link>") : QByteArray(buffer, n);
     }
-    // Every name in the folder and its subfolders (no temporary file may
-    // be left behind).
+    // Every name in the folder and its subfolders, hidden ones too (no
+    // temporary file may be left behind).
     QStringList Names() const
     {
         QStringList names;
         for (const QString &sub : {QStringLiteral("."), QStringLiteral("sub")})
-            for (const QString &name : QDir(dir.filePath(sub)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            for (const QString &name : QDir(dir.filePath(sub)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 names << sub + QLatin1Char('/') + name;
         names.sort();
         return names;
+    }
+    // Our temporary files in the folder.
+    QStringList Temporaries() const
+    {
+        QStringList names;
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (platform::IsTemporaryFileName(QFile::encodeName(name)))
+                names << name;
+        return names;
+    }
+    // Whether the folder's file system makes files without a name.
+    bool UnnamedFiles() const
+    {
+        const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
     }
     ino_t Inode(const QString &name) const
     {
@@ -252,6 +276,188 @@ TEST_F(AtomicFileTest, AFullDiskLeavesTheFileAsItWas)
     EXPECT_EQ(Get(QStringLiteral("linked.velor")), QByteArray(4096, 'l'));
     EXPECT_EQ(Get(QStringLiteral("other.velor")), QByteArray(4096, 'l'));
     EXPECT_EQ(Names(), before);
+}
+
+// ---- Temporary files ------------------------------------------------------------------
+
+// A writer in a child process, stopped in the middle of its write (half of
+// its bytes written) until it is killed.
+class StoppedWriter {
+public:
+    StoppedWriter(const QString &path, const QByteArray &bytes, bool namedTemporary)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(hold_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(hold_[1]);
+            platform::UseNamedTemporaryFiles(namedTemporary);
+            AtomicFileWriter out(path);
+            const char state = out.Open() && out.Write(bytes.left(bytes.size() / 2)) ? 'w' : 'f';
+            (void)!::write(ready[1], &state, 1);
+            char c;
+            (void)!::read(hold_[0], &c, 1); // until killed
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold_[0]);
+        char state = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &state, 1) == 1 && state == 'w';
+        ::close(ready[0]);
+    }
+    ~StoppedWriter()
+    {
+        Kill();
+        ::close(hold_[1]);
+    }
+    StoppedWriter(const StoppedWriter &) = delete;
+    StoppedWriter &operator=(const StoppedWriter &) = delete;
+
+    bool Ready() const { return ready_; }
+    // Killed with SIGKILL, and waited for.
+    void Kill()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int hold_[2] = {-1, -1};
+    bool ready_ = false;
+};
+
+TEST_F(AtomicFileTest, AWriterKilledHalfWayLeavesTheOldFileAndNothingElse)
+{
+    const QByteArray old(4096, 'o');
+    Put(QStringLiteral("site.velor"), old);
+    StoppedWriter writer(Path(QStringLiteral("site.velor")), QByteArray(1 << 20, 'n'), false);
+    ASSERT_TRUE(writer.Ready());
+    // While it writes, its file has no name (where the file system has
+    // unnamed files).
+    if (UnnamedFiles()) {
+        EXPECT_EQ(Names(), QStringList{QStringLiteral("./site.velor")});
+    }
+    writer.Kill();
+    EXPECT_EQ(Get(QStringLiteral("site.velor")), old);
+    // Whatever the file system: after the next write in the folder nothing
+    // of the killed writer is left.
+    EXPECT_EQ(Write(Path(QStringLiteral("other.ini")), "x"), 0);
+    EXPECT_EQ(Names(), QStringList({QStringLiteral("./other.ini"), QStringLiteral("./site.velor")}));
+}
+
+TEST_F(AtomicFileTest, ALeftoverTemporaryIsRemovedByTheNextWriteButNeverALiveOne)
+{
+    // Where the file system has no unnamed files, a writer's temporary file
+    // has its name all along.
+    const QByteArray old(4096, 'o');
+    Put(QStringLiteral("site.velor"), old);
+    StoppedWriter killed(Path(QStringLiteral("site.velor")), QByteArray(1 << 20, 'n'), true);
+    ASSERT_TRUE(killed.Ready());
+    const QStringList killedsFile = Temporaries();
+    ASSERT_EQ(killedsFile.size(), 1) << Names().join(u' ').toStdString();
+    EXPECT_LE(killedsFile[0].size(), 24);
+
+    // A write of this process, and one of another instance at the same
+    // moment, while the writer lives: its file stays.
+    StoppedWriter live(Path(QStringLiteral("other.velor")), QByteArray(1 << 20, 'l'), true);
+    ASSERT_TRUE(live.Ready());
+    const QStringList both = Temporaries();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(Write(Path(QStringLiteral("settings.ini")), "a"), 0);
+    EXPECT_EQ(Temporaries(), both);
+
+    // Files that are not ours stay too: another name pattern, another
+    // user's file of our pattern (as root only), a folder.
+    Put(QStringLiteral("site.velor.tmp.123.0"), "an older program's");
+    Put(QStringLiteral(".velor-short.tmp"), "someone's");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".velor-0123456789.tmp")));
+    QStringList kept = {QStringLiteral(".velor-0123456789.tmp"), QStringLiteral(".velor-short.tmp"),
+                        QStringLiteral("site.velor.tmp.123.0")};
+    if (::geteuid() == 0) {
+        Put(QStringLiteral(".velor-abcdefghij.tmp"), "another user's");
+        ASSERT_EQ(::chown(Encoded(QStringLiteral(".velor-abcdefghij.tmp")).constData(), 65534, 65534), 0);
+        kept << QStringLiteral(".velor-abcdefghij.tmp");
+    }
+
+    // Killed: its file is a leftover, which the next write removes.
+    killed.Kill();
+    EXPECT_EQ(Get(QStringLiteral("site.velor")), old);
+    EXPECT_TRUE(Temporaries().contains(killedsFile[0]));
+    EXPECT_EQ(Write(Path(QStringLiteral("settings.ini")), "b"), 0);
+    const QStringList left = Temporaries();
+    EXPECT_FALSE(left.contains(killedsFile[0]));
+    EXPECT_EQ(left.size(), kept.size() - 2); // the live writer's, another user's
+    live.Kill();
+    EXPECT_EQ(Write(Path(QStringLiteral("settings.ini")), "c"), 0);
+    // The writers' targets: the old file, and no new one.
+    QStringList expected = {QStringLiteral("./settings.ini"), QStringLiteral("./site.velor")};
+    for (const QString &name : kept)
+        expected << QStringLiteral("./") + name;
+    expected.sort();
+    EXPECT_EQ(Names(), expected) << Names().join(u' ').toStdString();
+    EXPECT_EQ(Get(QStringLiteral("settings.ini")), "c");
+}
+
+TEST_F(AtomicFileTest, ANameAsLongAsTheFileSystemTakesIsWritten)
+{
+    // 255 bytes is the longest name; a temporary name built on the
+    // target's would be longer.
+    const QString cases[] = {
+        QString(250, u'a'),
+        QString(125, QChar(0x0436)), // 125 Cyrillic letters, 250 bytes
+        QString(122, QChar(0x0436)) + QStringLiteral(".velor"), // 250 bytes
+        QString(255, u'b'),
+    };
+    for (const QString &name : cases) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        // A new file, then the same file again.
+        EXPECT_EQ(Write(Path(name), "first"), 0);
+        EXPECT_EQ(Write(Path(name), "second"), 0);
+        EXPECT_EQ(Get(name), "second");
+        EXPECT_EQ(Names(), QStringList{QStringLiteral("./") + name});
+        QFile::remove(Path(name));
+    }
+}
+
+TEST_F(AtomicFileTest, AFolderThatCanBeWrittenButNotListedTakesTheWrite)
+{
+    // Mode 0300: a drop folder. The new file is put in place; that the
+    // folder cannot be opened to flush it afterwards fails nothing.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    Put(QStringLiteral("sub/site.velor"), "old");
+    const QByteArray folder = Encoded(QStringLiteral("sub"));
+    ASSERT_EQ(::chmod(folder.constData(), 0300), 0);
+    int result = -1;
+    bool listed = true;
+    {
+        velortest::PermissionBitsCount asUser;
+        if (!asUser.Counting()) {
+            ::chmod(folder.constData(), 0755);
+            GTEST_SKIP() << "permission bits cannot be made to count for this process";
+        }
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+        listed = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        result = Write(Path(QStringLiteral("sub/site.velor")), "new");
+        if (result == 0)
+            result = Write(Path(QStringLiteral("sub/new.velor")), "made");
+    }
+    ::chmod(folder.constData(), 0755);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Get(QStringLiteral("sub/site.velor")), "new");
+    EXPECT_EQ(Get(QStringLiteral("sub/new.velor")), "made");
+    EXPECT_EQ(Names(), QStringList({QStringLiteral("./sub"), QStringLiteral("sub/new.velor"),
+                                    QStringLiteral("sub/site.velor")}));
 }
 
 } // namespace

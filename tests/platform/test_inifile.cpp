@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ChildProcess.h"
+#include "common/PermissionBits.h"
 #include "common/PipeGuard.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
@@ -28,8 +29,30 @@ using platform::IniFile;
 
 namespace {
 
+struct WriteCase {
+    const char *what;
+    QByteArray before;
+    std::function<void(IniFile &)> change;
+    QByteArray after;
+};
+
 class IniFileTest : public ::testing::Test {
 protected:
+    // Each case on a file of its own (none when before is empty): the
+    // bytes after the change.
+    template <std::size_t N> void CheckWrites(const WriteCase (&cases)[N])
+    {
+        for (const WriteCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            QFile::remove(Path());
+            if (!c.before.isEmpty())
+                Put(c.before);
+            IniFile ini(Path());
+            c.change(ini);
+            EXPECT_EQ(Get(), c.after);
+        }
+    }
+
     QString Path(const QString &name = QStringLiteral("VELOR41TFT.ini")) const { return dir.filePath(name); }
 
     void Put(const QByteArray &bytes, const QString &name = QStringLiteral("VELOR41TFT.ini")) const
@@ -133,12 +156,6 @@ TEST_F(IniFileTest, TextReadsStopAt2047Characters)
     EXPECT_EQ(IniFile(Path()).ReadString(QStringLiteral("C"), QStringLiteral("K"), QString()).size(), 2047);
 }
 
-struct WriteCase {
-    const char *what;
-    QByteArray before;
-    std::function<void(IniFile &)> change;
-    QByteArray after;
-};
 
 TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
 {
@@ -161,8 +178,8 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
          "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
         {"a missing file is made", "",
          [&](IniFile &i) { i.WriteInteger(a, QStringLiteral("x"), -5); }, "[A]\r\nx=-5\r\n"},
-        {"line feeds become CR LF", "[A]\nx=1\ny=2",
-         [&](IniFile &i) { i.WriteString(a, QStringLiteral("y"), QStringLiteral("3")); }, "[A]\r\nx=1\r\ny=3\r\n"},
+        {"line feeds stay line feeds", "[A]\nx=1\ny=2",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("y"), QStringLiteral("3")); }, "[A]\nx=1\ny=3\n"},
         {"several keys of a section in one write", "[A]\r\nx=1\r\n",
          [&](IniFile &i) { i.WriteSection(b, {{QStringLiteral("p"), QStringLiteral("1")}, {QStringLiteral("q"), QStringLiteral("2")}}); },
          "[A]\r\nx=1\r\n\r\n[B]\r\np=1\r\nq=2\r\n"},
@@ -220,15 +237,71 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
          },
          "[B]\r\ny=3\r\n"},
     };
-    for (const WriteCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(Path());
-        if (!c.before.isEmpty())
-            Put(c.before);
-        IniFile ini(Path());
-        c.change(ini);
-        EXPECT_EQ(Get(), c.after);
-    }
+    CheckWrites(cases);
+}
+
+// Files edited by other programs: lines that end in LF or CR alone, or a
+// mix, are read as lines, and keep their line ends when the file is
+// written; a new line takes the file's (its first line end's), a new file
+// gets CR LF.
+TEST_F(IniFileTest, LineEndsAreTheFilesOwn)
+{
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    const WriteCase cases[] = {
+        {"LF", "; remark\n[A]\nx=1\n\n[B]\ny=2\n",
+         [&](IniFile &i) {
+             i.WriteString(a, QStringLiteral("x"), QStringLiteral("3"));
+             i.WriteString(a, QStringLiteral("z"), QStringLiteral("4"));
+             i.WriteString(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("5"));
+         },
+         "; remark\n[A]\nx=3\nz=4\n\n[B]\ny=2\n\n[C]\nw=5\n"},
+        {"CR alone", "[A]\rx=1\r; remark\r[B]\ry=2\r",
+         [&](IniFile &i) {
+             EXPECT_EQ(i.ReadString(b, QStringLiteral("y"), QString()), QStringLiteral("2"));
+             EXPECT_EQ(i.ReadSections(), QStringList({a, b}));
+             i.WriteString(a, QStringLiteral("z"), QStringLiteral("3"));
+             i.DeleteKey(b, QStringLiteral("y"));
+         },
+         "[A]\rx=1\rz=3\r; remark\r[B]\r"},
+        {"a mix keeps each line's end; new lines take the first one's", "[A]\r\nx=1\ny=2\r\n; r\n",
+         [&](IniFile &i) {
+             EXPECT_EQ(i.ReadString(a, QStringLiteral("y"), QString()), QStringLiteral("2"));
+             i.WriteString(a, QStringLiteral("y"), QStringLiteral("3"));
+             i.WriteString(a, QStringLiteral("z"), QStringLiteral("4"));
+         },
+         "[A]\r\nx=1\ny=3\r\nz=4\r\n; r\n"},
+        {"a last line without its end gets the file's", "[A]\nx=1\n; last",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("2")); }, "[A]\nx=2\n; last\n"},
+        {"the same, with a new section after it", "[A]\nx=1\n; last",
+         [&](IniFile &i) { i.WriteString(b, QStringLiteral("y"), QStringLiteral("2")); },
+         "[A]\nx=1\n; last\n\n[B]\ny=2\n"},
+        {"a file of one line without an end", "[A]",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("1")); }, "[A]\r\nx=1\r\n"},
+        {"a new file", "",
+         [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("1")); }, "[A]\r\nx=1\r\n"},
+    };
+    CheckWrites(cases);
+}
+
+// A Windows-1251 file (a comment file) that another editor saved in UTF-8
+// with a byte order mark: its text is UTF-8, its first section is found,
+// and it is written back as it came, UTF-8 after its mark.
+TEST_F(IniFileTest, AFileWithAByteOrderMarkIsUtf8WhateverItWasTakenFor)
+{
+    const QByteArray before = "\xEF\xBB\xBF" + QStringLiteral("[Comment]\r\n1=Мост Ø100, 2 м²\r\n").toUtf8();
+    Put(before, QStringLiteral("Comment.ini"));
+    IniFile ini(Path(QStringLiteral("Comment.ini")), IniFile::Encoding::Windows1251);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Comment"), QStringLiteral("1"), QString()),
+              QStringLiteral("Мост Ø100, 2 м²"));
+    EXPECT_EQ(ini.ReadSections(), QStringList{QStringLiteral("Comment")});
+    ini.WriteString(QStringLiteral("Comment"), QStringLiteral("2"), QStringLiteral("Фундамент"));
+    EXPECT_EQ(Get(QStringLiteral("Comment.ini")), before + QStringLiteral("2=Фундамент\r\n").toUtf8());
+    ini.EraseSection(QStringLiteral("Comment"));
+    ini.WriteString(QStringLiteral("Comment"), QStringLiteral("3"), QStringLiteral("Труба"));
+    EXPECT_EQ(Get(QStringLiteral("Comment.ini")), "\xEF\xBB\xBF" + QStringLiteral("[Comment]\r\n3=Труба\r\n").toUtf8());
+    EXPECT_EQ(IniFile(Path(QStringLiteral("Comment.ini")), IniFile::Encoding::Windows1251)
+                  .ReadString(QStringLiteral("Comment"), QStringLiteral("3"), QString()),
+              QStringLiteral("Труба"));
 }
 
 TEST_F(IniFileTest, SectionsAndTheirKeysAreListedAsSpelt)
@@ -665,6 +738,47 @@ TEST_F(IniFileTest, AFileInAFolderThatCannotBeWrittenIsWrittenInPlace)
         GTEST_SKIP() << "running as root and cannot become an ordinary user";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Get(QStringLiteral("docs/VELOR41TFT.ini")), "[Config]\r\nUses=4\r\n");
+}
+
+// Names as long as the file system takes (250 bytes: 125 Cyrillic letters,
+// or ASCII), and a folder that may be written and searched but not listed
+// (mode 0300): the write is made, and once the new file is in place it is
+// a write, whatever the flush of the folder after it.
+TEST_F(IniFileTest, LongNamesAndAFolderThatCannotBeListedTakeTheWrite)
+{
+    const QString names[] = {QString(123, QChar(0x0436)) + QStringLiteral(".ini"), QString(246, u'n') + QStringLiteral(".ini")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        Put("[Config]\r\nUses=1\r\n", name);
+        IniFile ini(Path(name));
+        EXPECT_NO_THROW(ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), 2));
+        EXPECT_EQ(Get(name), "[Config]\r\nUses=2\r\n");
+    }
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("drop")));
+    Put("[Config]\r\nUses=1\r\n", QStringLiteral("drop/VELOR41TFT.ini"));
+    const QByteArray folder = QFile::encodeName(Path(QStringLiteral("drop")));
+    ASSERT_EQ(::chmod(folder.constData(), 0300), 0);
+    QString failure;
+    {
+        velortest::PermissionBitsCount asUser;
+        if (!asUser.Counting()) {
+            ::chmod(folder.constData(), 0755);
+            GTEST_SKIP() << "permission bits cannot be made to count for this process";
+        }
+        try {
+            IniFile ini(Path(QStringLiteral("drop/VELOR41TFT.ini")));
+            ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), 2);
+            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Rus"));
+        } catch (const IniError &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }
+    ::chmod(folder.constData(), 0755);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(Get(QStringLiteral("drop/VELOR41TFT.ini")), "[Config]\r\nUses=2\r\nLangId=Rus\r\n");
+    EXPECT_EQ(QDir(Path(QStringLiteral("drop"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("VELOR41TFT.ini")});
 }
 
 // ---- Two programs ----------------------------------------------------------------------------

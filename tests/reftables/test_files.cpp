@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/PermissionBits.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -311,14 +313,20 @@ TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
 
 TEST_F(TableFiles, AFileThatCannotBeWrittenIsLeftAsItWas)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     const QString folder = path("locked");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString file = folder + QStringLiteral("/t.mtvelor");
     writeAll(file, "[Mt000]\r\nNameRus=old\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const QString error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".");
+    QString error;
+    {
+        velortest::PermissionBitsCount asUser;
+        if (!asUser.Counting()) {
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+            GTEST_SKIP() << "permission bits cannot be made to count for this process";
+        }
+        error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".");
+    }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(file), QByteArray("[Mt000]\r\nNameRus=old\r\n"));
@@ -504,6 +512,67 @@ TEST_F(TableFiles, AReadOnlyFileIsRefusedWithTheFilesOwnReason)
     }
     platform::LangIndex = saved;
     EXPECT_EQ(readAll(file), QByteArray("[Mt000]\r\nNameRus=old\r\n"));
+}
+
+// Reading and writing a table file needs that file and its folder only:
+// the system's temporary folder may be unusable (its disk full, a folder
+// that cannot be written, a file in its place).
+TEST_F(TableFiles, AnUnusableTemporaryFolderIsNeverNeeded)
+{
+    const QString file = path("site.mtvelor");
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
+    writeAll(path("a-file"), "x");
+    ASSERT_TRUE(QDir().mkdir(path("read-only")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("read-only")).constData(), 0555), 0);
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    velortest::PermissionBitsCount asUser;
+    for (const char *unusable : {"a-file", "read-only"}) {
+        if (!asUser.Counting() && std::strcmp(unusable, "read-only") == 0)
+            continue;
+        SCOPED_TRACE(unusable);
+        ASSERT_TRUE(qputenv("TMPDIR", QFile::encodeName(path(unusable))));
+        ASSERT_FALSE(QTemporaryDir().isValid());
+
+        std::vector<quint8> read = emptyTable(TableKind::Material);
+        EXPECT_EQ(ReadTableFile(file, TableKind::Material, read, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(read), TableKind::Material, 24), NameField::Rus),
+                  QStringLiteral("Бетон 24"));
+
+        std::vector<quint8> changed = sampleMaterials();
+        SetRecordName(TableRow(changed, TableKind::Material, 0), NameField::Rus, QString::fromUtf8(unusable));
+        EXPECT_EQ(WriteTableFile(file, TableKind::Material, changed, u"."), QString());
+        EXPECT_EQ(ReadTableFile(file, TableKind::Material, read, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(read), TableKind::Material, 0), NameField::Rus),
+                  QString::fromUtf8(unusable));
+    }
+    if (hadTemp)
+        qputenv("TMPDIR", temp);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("a-file"), QStringLiteral("read-only"), QStringLiteral("site.mtvelor")}));
+    EXPECT_TRUE(QDir(path("read-only")).isEmpty());
+}
+
+// An existing table file whose name is as long as the file system takes
+// (250 bytes) is written again.
+TEST_F(TableFiles, ANameOf250BytesIsWrittenAgain)
+{
+    const QString names[] = {QString(120, QChar(0x0416)) + QStringLiteral("1.objvelor"),
+                             QString(241, u'o') + QStringLiteral(".objvelor")};
+    std::vector<quint8> table = emptyTable(TableKind::Object);
+    SetRecordName(TableRow(table, TableKind::Object, 0), NameField::Rus, QStringLiteral("Мост 1"));
+    for (const QString &name : names) {
+        const QString file = dir.filePath(name);
+        ASSERT_EQ(QFile::encodeName(name).size(), 250);
+        writeAll(file, "[Name01]\r\nNameRus=old\r\n");
+        EXPECT_EQ(WriteTableFile(file, TableKind::Object, table, u"."), QString());
+        std::vector<quint8> back = emptyTable(TableKind::Object);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 0), NameField::Rus),
+                  QStringLiteral("Мост 1"));
+    }
 }
 
 TEST_F(TableFiles, TheDialogsStartInTheLastFolderOrTheDocumentsFolder)
