@@ -171,7 +171,7 @@ TEST_F(CommentFileTest, ACommentComesBackAsTypedWhateverItsEnds)
         // The bytes a project carries give it back too.
         int error = 0;
         const std::optional<QByteArray> bytes = archive::CommentBytesWithEdits(
-            path, {{QStringLiteral("8"), c.typed}}, dir.path(), nullptr, &error);
+            path, {{QStringLiteral("8"), c.typed}}, nullptr, &error);
         ASSERT_TRUE(bytes);
         const QString placed = archive::CommentFilePath(dir.filePath(QStringLiteral("placed")));
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("placed"))));
