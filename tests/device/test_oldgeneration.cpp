@@ -194,13 +194,15 @@ protected:
 
     // Lets everything the worker does now come to its end: a version read
     // is asked for and, once its name is back, everything the worker sent
-    // and told before has arrived. The version read itself is then taken
-    // out of calls and lastFrames.
+    // and told before has arrived; the worker tells the name before it
+    // leaves the version read, so it is idle only some time after. The
+    // version read itself is then taken out of calls and lastFrames.
     void settle()
     {
         const int named = watch.named();
         thread->events()->set(SyncEvent::RdVersion);
         ASSERT_TRUE(pumpUntil([&] { return watch.named() == named + 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return thread->state()->isIdle(); }));
         ASSERT_TRUE(watch.calls.last().startsWith(QLatin1String("named: ")));
         watch.calls.removeLast();
         lastFrames = newlySent();

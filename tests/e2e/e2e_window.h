@@ -99,11 +99,4 @@ inline std::string ClipboardChanged(const e2e::Xvfb &xvfb, const std::string &be
     return now;
 }
 
-// Waits until the program shows more windows than before (a menu or a
-// dialog opened).
-inline bool WaitForMoreWindows(const e2e::Xvfb &xvfb, size_t before, int timeoutMs = 20000)
-{
-    return e2e::WaitUntil([&] { return e2e::ProgramWindows(xvfb).size() > before; }, timeoutMs);
-}
-
 } // namespace e2ewindow

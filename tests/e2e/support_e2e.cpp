@@ -1,5 +1,7 @@
 #include "support_e2e.h"
 
+#include "support_menu.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -171,8 +173,11 @@ bool ToolsPresent()
     return !lookup("Xvfb").empty() && !lookup("xdotool").empty();
 }
 
-CommandResult RunCommand(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
-                         int timeoutMs)
+namespace {
+
+// RunCommand; with errorsToo the standard error goes into the output too.
+CommandResult runCommand(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                         int timeoutMs, bool errorsToo)
 {
     CommandResult result;
     std::vector<std::string> args = argv;
@@ -183,7 +188,7 @@ CommandResult RunCommand(const std::vector<std::string> &argv, const std::vector
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return result;
-    const pid_t pid = spawn(args, buildEnvironment(environment), out[1], -1);
+    const pid_t pid = spawn(args, buildEnvironment(environment), out[1], errorsToo ? out[1] : -1);
     ::close(out[1]);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[4096];
@@ -206,6 +211,14 @@ CommandResult RunCommand(const std::vector<std::string> &argv, const std::vector
     ::close(out[0]);
     result.exitCode = waitChild(pid, std::max(1, remainingMs(deadline)), &result.timedOut);
     return result;
+}
+
+} // namespace
+
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                         int timeoutMs)
+{
+    return runCommand(argv, environment, timeoutMs, false);
 }
 
 // ---- TempFolder ---------------------------------------------------------------
@@ -370,24 +383,46 @@ CommandResult Xdotool(const Xvfb &xvfb, const std::vector<std::string> &argument
     return RunCommand(argv, {"DISPLAY=" + xvfb.Display()}, timeoutMs);
 }
 
+namespace {
+
+// The ids of the visible windows xdotool's search finds with these
+// arguments. The search walks the window tree one window at a time, and a
+// window that goes away meanwhile (a menu closed, a dialog replaced) ends it
+// with an X error (BadWindow) instead of an answer: such a search tells
+// nothing about the windows and is made again.
+std::vector<std::string> searchWindows(const Xvfb &xvfb, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    CommandResult r;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    do
+        r = runCommand(argv, {"DISPLAY=" + xvfb.Display()}, 10000, true);
+    while (r.output.find("X Error") != std::string::npos && remainingMs(deadline) > 0);
+    std::vector<std::string> ids;
+    for (const std::string &line : splitLines(r.output))
+        if (line.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(line);
+    return ids;
+}
+
+} // namespace
+
 std::string WaitForWindow(const Xvfb &xvfb, const std::string &titleRegex, int timeoutMs)
 {
-    // --sync waits for the window; the time-out ends the wait.
-    const CommandResult r = Xdotool(xvfb, {"search", "--sync", "--onlyvisible", "--name", titleRegex}, timeoutMs);
-    const std::vector<std::string> ids = splitLines(r.output);
-    return r.exitCode == 0 && !ids.empty() ? ids.front() : std::string();
+    std::vector<std::string> ids;
+    WaitUntil([&] { return !(ids = searchWindows(xvfb, {"--name", titleRegex})).empty(); }, timeoutMs);
+    return ids.empty() ? std::string() : ids.front();
 }
 
 bool WindowExists(const Xvfb &xvfb, const std::string &titleRegex)
 {
-    const CommandResult r = Xdotool(xvfb, {"search", "--onlyvisible", "--name", titleRegex});
-    return r.exitCode == 0 && !splitLines(r.output).empty();
+    return !searchWindows(xvfb, {"--name", titleRegex}).empty();
 }
 
 std::vector<std::string> ProgramWindows(const Xvfb &xvfb)
 {
-    const CommandResult r = Xdotool(xvfb, {"search", "--onlyvisible", "--classname", "VELOR41TFT"});
-    return splitLines(r.output);
+    return searchWindows(xvfb, {"--classname", "VELOR41TFT"});
 }
 
 bool WindowGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry)
@@ -504,20 +539,8 @@ bool Key(const Xvfb &xvfb, const std::vector<std::string> &keys)
 
 bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, int timeoutMs)
 {
-    const std::vector<std::string> before = ProgramWindows(xvfb);
-    if (!Click(xvfb, window, x, y))
-        return false;
-    // The menu is a window of its own; wait until a window that was not
-    // there before is on the screen.
-    auto menuShown = [&] {
-        for (const std::string &id : ProgramWindows(xvfb))
-            if (std::find(before.begin(), before.end(), id) == before.end())
-                return true;
-        return false;
-    };
-    // Qt makes a menu the receiver of the keyboard before it asks the X
-    // server to map it: once it is seen, the keys go to it.
-    return WaitUntil(menuShown, timeoutMs) && Key(xvfb, {"Up", "Return"});
+    // Up wraps to the last item.
+    return ChooseMenuItem(xvfb, window, x, y, {"Up"}, 1, timeoutMs);
 }
 
 bool Screenshot(const Xvfb &xvfb, const std::string &window, const std::string &pngPath)

@@ -5,6 +5,7 @@
 // the chart's points and the chart's picture.
 
 #include "e2e_window.h"
+#include "support_menu.h"
 
 #include "archive/SeriesStats.h"
 #include "archive/StrengthClass.h"
@@ -103,11 +104,7 @@ TEST_F(E2eTest, EveryCopyPutsItsExactTextOnTheClipboard)
 
     // The chart's menu (a right click without a drag): its points.
     ASSERT_TRUE(e2e::Key(xvfb, {"Up"})); // back to one row: all impacts of series 1
-    size_t windows = e2e::ProgramWindows(xvfb).size();
-    ASSERT_TRUE(ClickButton(xvfb, main, ChartX, ChartY, 3));
-    // Qt makes a menu the receiver of the keyboard before it is mapped.
-    ASSERT_TRUE(WaitForMoreWindows(xvfb, windows));
-    ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Return"}));
+    ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, main, ChartX, ChartY, {"Down", "Down"}, 3));
     text = ClipboardChanged(xvfb, text);
     const std::string dataHead = "#\tDate\tTime\tStrength\tClass\tObject\tObj. #" + CrLf + "1\t03.03.21\t09:05:07\t25,0\t" +
                                  cls25 + "\tBr id ge\t7" + CrLf +
@@ -125,10 +122,7 @@ TEST_F(E2eTest, EveryCopyPutsItsExactTextOnTheClipboard)
     EXPECT_EQ(points.substr(points.size() - 2), CrLf);
 
     // The chart as a picture: an image on the clipboard.
-    windows = e2e::ProgramWindows(xvfb).size();
-    ASSERT_TRUE(ClickButton(xvfb, main, ChartX, ChartY, 3));
-    ASSERT_TRUE(WaitForMoreWindows(xvfb, windows));
-    ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
+    ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, main, ChartX, ChartY, {"Down"}, 3));
     std::string targets;
     e2e::WaitUntil([&] {
         targets = Clipboard(xvfb, "TARGETS");

@@ -6,6 +6,7 @@
 // in the cell's font; in English and Russian).
 
 #include "support_e2e.h"
+#include "support_menu.h"
 
 #include <chrono>
 #include <regex>
@@ -80,14 +81,8 @@ TEST_F(E2eTest, KeysWhileAMaterialCellIsEditedKeepTheProgramUpAndTheCellHoldsWha
         const std::string main = e2e::WaitForWindow(xvfb, lang.mainTitle);
         ASSERT_FALSE(main.empty()) << program.Output();
 
-        // Commands > Materials parameters edit (the second item), once the
-        // menu is on the screen.
-        const size_t windows = e2e::ProgramWindows(xvfb).size();
-        ASSERT_TRUE(e2e::Click(xvfb, main, lang.commandsMenuX, 8));
-        for (int waited = 0; waited < 10000 && e2e::ProgramWindows(xvfb).size() <= windows; waited += 100)
-            Pause(100);
-        ASSERT_GT(e2e::ProgramWindows(xvfb).size(), windows);
-        ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Down", "Return"}));
+        // Commands > Materials parameters edit (the second item).
+        ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, main, lang.commandsMenuX, 8, {"Down", "Down"}));
         const std::string editor = e2e::WaitForWindow(xvfb, lang.editorTitle, 15000);
         ASSERT_FALSE(editor.empty()) << program.Output();
         // Wholly on the screen, below the main window.

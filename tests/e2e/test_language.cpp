@@ -8,6 +8,7 @@
 
 #include "e2e_look.h"
 #include "e2e_window.h"
+#include "support_menu.h"
 
 #include "common/SampleArchive.h"
 
@@ -33,37 +34,16 @@ bool WriteSettingsWith(const std::string &home, const std::string &langId, const
                                               skin + "\r\n");
 }
 
-// Sends keys, then waits for a program window that was not shown before
-// (the menu they open).
-bool KeysOpeningAWindow(const e2e::Xvfb &xvfb, const std::vector<std::string> &keys)
-{
-    const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-    return e2e::Key(xvfb, keys) && !e2e::WaitForNewWindow(xvfb, before, 10000).empty();
-}
-
 // Opens the File menu, walks `right` menus to the right (to the left when
-// negative; each waited for),
-// sends `keys`; with `submenuKeys` the last of `keys` opens a submenu,
-// which is waited for before they are sent. Return runs the item reached.
+// negative), then `keys` (a Right among them opens a submenu and
+// `submenuKeys` walk it); Return runs the item reached.
 bool MenuItem(const e2e::Xvfb &xvfb, const std::string &main, int right, const std::vector<std::string> &keys,
               const std::vector<std::string> &submenuKeys = {})
 {
-    const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-    if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || e2e::WaitForNewWindow(xvfb, before, 10000).empty())
-        return false;
-    for (int i = 0; i < std::abs(right); ++i)
-        if (!KeysOpeningAWindow(xvfb, {right > 0 ? "Right" : "Left"}))
-            return false;
-    if (submenuKeys.empty()) {
-        std::vector<std::string> all = keys;
-        all.push_back("Return");
-        return e2e::Key(xvfb, all);
-    }
-    if (!KeysOpeningAWindow(xvfb, keys))
-        return false;
-    std::vector<std::string> all = submenuKeys;
-    all.push_back("Return");
-    return e2e::Key(xvfb, all);
+    std::vector<std::string> all(size_t(std::abs(right)), right > 0 ? "Right" : "Left");
+    all.insert(all.end(), keys.begin(), keys.end());
+    all.insert(all.end(), submenuKeys.begin(), submenuKeys.end());
+    return e2e::ChooseMenuItem(xvfb, main, FileMenuX, FileMenuY, all);
 }
 
 constexpr int ParametersMenu = 3; // right of File: Edit, Instrument, Parameters
@@ -111,11 +91,7 @@ protected:
         // "Print": pressed through the keyboard focus chain is not certain,
         // so it is clicked where it lies.
         before = e2e::ProgramWindows(xvfb);
-        ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
-        const std::string menu = e2e::WaitForNewWindow(xvfb, before);
-        ASSERT_FALSE(menu.empty()) << "no export menu";
-        before = e2e::ProgramWindows(xvfb);
-        ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
+        ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, preview, ExportButtonX, 16, {"Down"})) << "no export menu";
         const std::string dialog = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(dialog.empty()) << "no export dialog";
         Pause(500);
@@ -266,17 +242,9 @@ TEST_F(LanguageE2e, AboutBoxInBothLanguagesPlainAndDark)
         // The main window in the look: the radio buttons of the tool bar.
         Screenshot(std::string(look.shot) + "-main", main);
         const std::string title = russian ? "^О программе\\.\\.\\.$" : "^About\\.\\.\\.$";
-        // Help > About... (the last item). On a loaded machine a key can
-        // reach the window before the menu holds the keyboard: then the menus
-        // are closed and the way is taken again.
-        std::string box;
-        for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
-            if (attempt > 0) {
-                ASSERT_TRUE(e2e::Key(xvfb, {"Escape", "Escape"}));
-            }
-            ASSERT_TRUE(MenuItem(xvfb, main, HelpMenu, {"Up"}));
-            box = e2e::WaitForWindow(xvfb, title, 15000);
-        }
+        // Help > About... (the last item).
+        ASSERT_TRUE(MenuItem(xvfb, main, HelpMenu, {"Up"}));
+        const std::string box = e2e::WaitForWindow(xvfb, title, 15000);
         ASSERT_FALSE(box.empty()) << program.Output();
 
         e2e::Geometry g;

@@ -4,6 +4,7 @@
 // program.
 
 #include "support_e2e.h"
+#include "support_menu.h"
 
 #include "platform/IniFile.h"
 
@@ -44,32 +45,18 @@ QString Value(const std::string &home, const char *section, const char *key)
     return ini.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<missing>"));
 }
 
-// Opens the File menu with the mouse, then walks right along the menu bar;
-// waits until the menu reached is shown (a window other than File's).
-bool OpenMenu(const e2e::Xvfb &xvfb, const std::string &window, int stepsRight)
-{
-    const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-    if (!e2e::Click(xvfb, window, FileMenuX, FileMenuY) ||
-        !e2e::WaitForWindowCount(xvfb, before.size() + 1))
-        return false;
-    // Qt makes a menu the receiver of the keyboard before it is mapped.
-    const std::vector<std::string> file = e2e::ProgramWindows(xvfb);
-    for (int i = 0; i < stepsRight; ++i)
-        if (!e2e::Key(xvfb, {"Right"}))
-            return false;
-    return stepsRight == 0 || e2e::WaitUntil([&] {
-               const std::vector<std::string> now = e2e::ProgramWindows(xvfb);
-               return now.size() == file.size() && now != file;
-           });
-}
+// From File, the menus to the right up to Parameters.
+const std::vector<std::string> ToParameters(ParametersMenu, "Right");
 
 // Parameters > Language, opened to the right with its first item active:
 // Up wraps to the last item of Parameters, three steps up is Language.
-bool OpenLanguageMenu(const e2e::Xvfb &xvfb, const std::string &window)
+// The submenu's window, or empty.
+std::string OpenLanguageMenu(const e2e::Xvfb &xvfb, const std::string &window)
 {
-    const size_t before = e2e::ProgramWindows(xvfb).size();
-    return OpenMenu(xvfb, window, ParametersMenu) && e2e::Key(xvfb, {"Up", "Up", "Up", "Right"}) &&
-           e2e::WaitForWindowCount(xvfb, before + 2);
+    std::vector<std::string> keys = ToParameters;
+    keys.insert(keys.end(), {"Up", "Up", "Up", "Right"});
+    const std::string file = e2e::OpenMenu(xvfb, window, FileMenuX, FileMenuY);
+    return file.empty() ? file : e2e::MenuKeys(xvfb, file, keys);
 }
 
 void ExitFromMenu(const e2e::Xvfb &xvfb, e2e::Program &program, const std::string &window)
@@ -100,7 +87,7 @@ TEST_F(E2eTest, MenusSpeakTheStoredLanguage)
         ASSERT_FALSE(main.empty()) << program.Output();
         const size_t windows = e2e::ProgramWindows(xvfb).size();
 
-        ASSERT_TRUE(OpenLanguageMenu(xvfb, main));
+        ASSERT_FALSE(OpenLanguageMenu(xvfb, main).empty());
         // The Parameters menu and its Language submenu are open.
         EXPECT_EQ(e2e::ProgramWindows(xvfb).size(), windows + 2);
         Screenshot(c.shot);
@@ -121,8 +108,10 @@ TEST_F(E2eTest, LanguageChosenFromTheMenuIsAnnouncedStoredAndInTheHistory)
     ASSERT_FALSE(main.empty()) << program.Output();
 
     // Parameters > Language > English.
-    ASSERT_TRUE(OpenLanguageMenu(xvfb, main));
-    ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
+    const std::string languages = OpenLanguageMenu(xvfb, main);
+    ASSERT_FALSE(languages.empty());
+    ASSERT_FALSE(e2e::MenuKeys(xvfb, languages, {"Down"}).empty());
+    ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
     ASSERT_FALSE(e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish, 10000).empty()) << program.Output();
     EXPECT_EQ(Value(home, "Config", "LangId"), QStringLiteral("Eng"));
 
@@ -163,8 +152,9 @@ TEST_F(E2eTest, AutomaticTimeSettingTogglesFromTheMenu)
 
     for (const char *expected : {"N", "Y"}) {
         // The last item of Parameters.
-        ASSERT_TRUE(OpenMenu(xvfb, main, ParametersMenu));
-        ASSERT_TRUE(e2e::Key(xvfb, {"Up", "Return"}));
+        std::vector<std::string> keys = ToParameters;
+        keys.push_back("Up");
+        ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, main, FileMenuX, FileMenuY, keys));
         e2e::WaitUntil([&] { return Value(home, "Config", "ClockSynchro") == QLatin1String(expected); });
         EXPECT_EQ(Value(home, "Config", "ClockSynchro"), QLatin1String(expected));
     }

@@ -6,6 +6,7 @@
 // damaged file that is refused.
 
 #include "e2e_window.h"
+#include "support_menu.h"
 
 #include "archive/ProjectFile.h"
 #include "common/SampleArchive.h"
@@ -36,13 +37,7 @@ std::vector<std::string> Numbers(const std::string &copy)
 // Opens the File menu and runs its n-th item (1-based) by the keyboard.
 bool FileMenuItem(const e2e::Xvfb &xvfb, const std::string &main, int n)
 {
-    const size_t before = e2e::ProgramWindows(xvfb).size();
-    // Qt makes a menu the receiver of the keyboard before it is mapped.
-    if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || !WaitForMoreWindows(xvfb, before))
-        return false;
-    std::vector<std::string> keys(static_cast<size_t>(n), "Down");
-    keys.push_back("Return");
-    return e2e::Key(xvfb, keys);
+    return e2e::ChooseMenuItem(xvfb, main, FileMenuX, FileMenuY, std::vector<std::string>(static_cast<size_t>(n), "Down"));
 }
 
 // The names in a folder that begin with one of the prefixes, hidden ones

@@ -10,6 +10,7 @@
 // than the screen.
 
 #include "e2e_window.h"
+#include "support_menu.h"
 
 #include "common/SampleArchive.h"
 
@@ -99,25 +100,12 @@ protected:
     // does not open).
     std::string OpenPreview(const std::string &main)
     {
-        std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-        if (!e2e::Click(xvfb, main, FileMenuX, FileMenuY) || !WaitForMoreWindows(xvfb, before.size()))
+        // File > Print Report (Open, Save, Save as, Print): one row
+        // selected, so no question; the preview opens once the menu has gone.
+        const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
+        if (!e2e::ChooseMenuItem(xvfb, main, FileMenuX, FileMenuY, {"Down", "Down", "Down", "Down"}))
             return {};
-        Pause(150);
-        if (!e2e::Key(xvfb, {"Down", "Down", "Down", "Down", "Return"}))
-            return {};
-        std::string preview;
-        for (int tries = 0; tries < 3 && preview.empty(); ++tries) {
-            preview = e2e::WaitForNewWindow(xvfb, before);
-            // The menu itself may be the first new window: wait until it has gone.
-            if (!preview.empty()) {
-                e2e::Geometry pg;
-                if (e2e::WindowGeometry(xvfb, preview, &pg) && pg.height < 300) {
-                    before.push_back(preview);
-                    preview.clear();
-                }
-            }
-        }
-        return preview;
+        return e2e::WaitForNewWindow(xvfb, before);
     }
 
     void PreviewAndExport(const std::string &langId, const std::string &title, const std::string &language)
@@ -146,11 +134,7 @@ protected:
         for (int p = 1; p <= OlderPages; ++p)
             ASSERT_TRUE(e2e::WriteFile(PageFile(folder, p), "old"));
         before = e2e::ProgramWindows(xvfb);
-        ASSERT_TRUE(e2e::Click(xvfb, preview, ExportButtonX, 16));
-        const std::string menu = e2e::WaitForNewWindow(xvfb, before);
-        ASSERT_FALSE(menu.empty()) << "no export menu";
-        before = e2e::ProgramWindows(xvfb);
-        ASSERT_TRUE(e2e::Key(xvfb, {"Down", "Return"}));
+        ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, preview, ExportButtonX, 16, {"Down"})) << "no export menu";
         const std::string dialog = e2e::WaitForNewWindow(xvfb, before);
         ASSERT_FALSE(dialog.empty()) << "no export dialog";
         Screenshot("export-dialog-" + language, dialog);

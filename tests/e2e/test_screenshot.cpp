@@ -10,6 +10,7 @@
 
 #include "e2e_look.h"
 #include "e2e_window.h"
+#include "support_menu.h"
 
 #include <algorithm>
 #include <functional>
@@ -264,12 +265,8 @@ protected:
     std::string OpenEditor(const std::string &main, int downs, const std::string &title)
     {
         const bool russian = std::string(GetParam().langId) == "Rus";
-        const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
-        if (!e2e::Click(xvfb, main, russian ? 160 : 135, 8) || e2e::WaitForNewWindow(xvfb, before, 10000).empty())
+        if (!e2e::ChooseMenuItem(xvfb, main, russian ? 160 : 135, 8, std::vector<std::string>(size_t(downs), "Down")))
             return std::string();
-        std::vector<std::string> keys(size_t(downs), "Down");
-        keys.push_back("Return");
-        e2e::Key(xvfb, keys);
         return e2e::WaitForWindow(xvfb, title, 15000);
     }
 };
