@@ -89,14 +89,10 @@ TEST_F(E2eTest, ASaveUnderAFileSizeLimitSaysWhyAndTheProgramGoesOn)
         ASSERT_FALSE(main.empty()) << program.Output();
         ASSERT_TRUE(program.LimitFileSize(1 << 20));
 
-        const size_t before = e2e::ProgramWindows(xvfb).size();
+        const std::vector<std::string> before = e2e::ProgramWindows(xvfb);
         ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+s"}));
-        ASSERT_TRUE(WaitForMoreWindows(xvfb, before)) << program.Output();
-        std::string box;
-        for (const std::string &window : e2e::ProgramWindows(xvfb))
-            if (window != main)
-                box = window;
-        ASSERT_FALSE(box.empty());
+        const std::string box = e2e::WaitForNewWindow(xvfb, before);
+        ASSERT_FALSE(box.empty()) << program.Output();
         ASSERT_TRUE(e2e::WaitForFocus(xvfb, box)) << program.Output();
         // The box names the file and the reason (the window's tests compare
         // its text; here it is seen on the screenshot).
