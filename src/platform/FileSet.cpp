@@ -1,8 +1,8 @@
 #include "platform/FileSet.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
-#include <atomic>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -27,8 +27,6 @@ int injected(FileSetStep step, const QString &target)
     return fault ? fault(step, target) : 0;
 }
 
-std::atomic<unsigned> g_keptCounter{0};
-
 // One file of the set.
 struct Entry {
     AtomicFileWriter *writer = nullptr;
@@ -37,12 +35,19 @@ struct Entry {
     bool copied = false; // kept as a copy (a file the writer writes in place)
 };
 
-// A name beside the file that nothing has yet: "<file>.old.<pid>.<n>".
+// A name beside the file that nothing has yet: "velor-old-" and ten
+// letters or digits, short whatever the file's own name, so that a file
+// whose name is as long as the file system takes can be kept aside too.
 int freeKeptName(const QByteArray &file, QByteArray &name)
 {
+    static constexpr char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : file.left(slash + 1);
+    QRandomGenerator *random = QRandomGenerator::global();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = file + ".old." + QByteArray::number(static_cast<qint64>(::getpid())) + '.' +
-               QByteArray::number(g_keptCounter.fetch_add(1));
+        name = folder + "velor-old-";
+        for (int i = 0; i < 10; ++i)
+            name += alphabet[random->bounded(static_cast<int>(sizeof alphabet - 1))];
         struct stat st {};
         if (::lstat(name.constData(), &st) != 0)
             return errno == ENOENT ? 0 : errno;

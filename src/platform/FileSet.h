@@ -13,9 +13,10 @@
 // files left: the result names them, and the names under which the
 // earlier files are kept.
 //
-// The earlier file is kept aside by renaming it beside itself
-// ("<name>.old.<pid>.<n>"), so only the moment between that rename and
-// the new file's sees no file at the target. A file with other names (hard
+// The earlier file is kept aside by renaming it beside itself under a short
+// name of its own ("velor-old-" and ten letters or digits, whatever the
+// length of its own name), so only the moment between that rename and the
+// new file's sees no file at the target. A file with other names (hard
 // links), which the writer writes in place so that every name keeps
 // showing it, is kept by a copy of its bytes instead, and written back in
 // place when taken back. Symbolic links are followed as the writer follows

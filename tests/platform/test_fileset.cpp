@@ -166,7 +166,7 @@ TEST(FileSet, WhatCannotBeTakenBackIsNamed)
             // The earlier bytes under the kept name, beside the file.
             const QString kept = QFileInfo(result.keptFiles.front()).fileName();
             const QString file = QByteArray(c.target) == "symlink" ? QStringLiteral("real") : QString::fromLatin1(c.target);
-            EXPECT_TRUE(kept.startsWith(file + QStringLiteral(".old."))) << kept.toStdString();
+            EXPECT_TRUE(kept.startsWith(QStringLiteral("velor-old-"))) << kept.toStdString();
             EXPECT_EQ(after[kept], expected[file]);
             after.erase(kept);
             expected[file] = QByteArray("new ") + c.target;
@@ -176,5 +176,51 @@ TEST(FileSet, WhatCannotBeTakenBackIsNamed)
             expected[QString::fromLatin1(c.target)] = QByteArray("new ") + c.target;
         }
         EXPECT_EQ(after, expected);
+    }
+}
+
+// Pages whose names are as long as the file system takes (250 bytes, 125
+// Cyrillic letters): their earlier files are kept aside under short names,
+// so the set goes in place, and a failure at the last page takes the
+// earlier ones back.
+TEST(FileSet, PagesWithNamesAsLongAsTheFileSystemTakesAreReplacedAndTakenBack)
+{
+    const QString stem = QString(120, QChar(0x0416)); // "Ж", two bytes each
+    const QString names[] = {stem + QStringLiteral("_1.bmp"), stem + QStringLiteral("_2.bmp")};
+    ASSERT_EQ(QFile::encodeName(names[0]).size(), 246);
+    for (const bool failAtLast : {false, true}) {
+        SCOPED_TRACE(failAtLast ? "a failure at the last page" : "every page in place");
+        QTemporaryDir dir;
+        std::map<std::string, std::string> before;
+        for (const QString &name : names) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old " + name.right(5).toLatin1());
+            before[name.toStdString()] = "old " + name.right(5).toStdString();
+        }
+        std::vector<std::unique_ptr<AtomicFileWriter>> writers;
+        std::vector<AtomicFileWriter *> set;
+        std::map<std::string, std::string> after;
+        for (const QString &name : names) {
+            writers.push_back(std::make_unique<AtomicFileWriter>(dir.filePath(name)));
+            ASSERT_TRUE(writers.back()->Open());
+            ASSERT_TRUE(writers.back()->Write(QByteArrayView("new " + name.right(5).toLatin1())));
+            set.push_back(writers.back().get());
+            after[name.toStdString()] = "new " + name.right(5).toStdString();
+        }
+        FileSetResult result;
+        {
+            using Fault = velortest::FileSetFaults::Fault;
+            velortest::FileSetFaults fail(failAtLast ? std::vector<Fault>{{FileSetStep::Place, names[1], EIO}}
+                                                     : std::vector<Fault>{});
+            result = CommitFileSet(set);
+        }
+        EXPECT_EQ(result.error, failAtLast ? EIO : 0) << qPrintable(result.fileName);
+        std::map<std::string, std::string> found;
+        for (const QFileInfo &info : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile f(info.filePath());
+            found[info.fileName().toStdString()] = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "?";
+        }
+        EXPECT_EQ(found, failAtLast ? before : after);
     }
 }
