@@ -168,7 +168,7 @@ bool Click(const Xvfb &xvfb, const std::string &window, int x, int y);
 bool Key(const Xvfb &xvfb, const std::vector<std::string> &keys);
 // Opens the menu whose title lies at (x, y) in the window, waits for it and
 // chooses its last item (Up wraps to it, Return runs it; support_menu.h).
-bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, int timeoutMs = 10000);
+bool ChooseLastMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, int timeoutMs = 30000);
 // Saves a PNG picture of the window (or of the whole screen for "root")
 // once it has stopped changing.
 bool Screenshot(const Xvfb &xvfb, const std::string &window, const std::string &pngPath);

@@ -1,6 +1,7 @@
 #include "support_menu.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace e2e {
 
@@ -47,8 +48,10 @@ std::string walk(const Xvfb &xvfb, const std::string &menu, const std::vector<st
             if (!Key(xvfb, {key}))
                 return std::string();
             current = WaitForNewWindow(xvfb, before, timeoutMs);
-            if (current.empty())
+            if (current.empty()) {
+                std::cerr << "menu walk: no menu opened by " << key << "\n";
                 return current;
+            }
             menus->push_back(current);
         } else if (taken) {
             if (!Key(xvfb, {key}))
@@ -61,8 +64,14 @@ std::string walk(const Xvfb &xvfb, const std::string &menu, const std::vector<st
                 const std::string now = capture(xvfb, current);
                 return !now.empty() && now != before;
             };
-            if (before.empty() || !Key(xvfb, {key}) || !WaitUntil(changed, timeoutMs))
+            if (before.empty()) {
+                std::cerr << "menu walk: no picture of menu " << current << "\n";
                 return std::string();
+            }
+            if (!Key(xvfb, {key}) || !WaitUntil(changed, timeoutMs)) {
+                std::cerr << "menu walk: " << key << " showed no effect on menu " << current << "\n";
+                return std::string();
+            }
         }
         taken = true;
     }
@@ -81,16 +90,23 @@ bool ChooseMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, c
                     int button, int timeoutMs)
 {
     const std::string menu = OpenMenu(xvfb, window, x, y, button, timeoutMs);
+    if (menu.empty()) {
+        std::cerr << "menu walk: no menu opened by a click at " << x << "," << y << " of " << window << "\n";
+        return false;
+    }
     std::vector<std::string> menus;
-    if (menu.empty() || walk(xvfb, menu, keys, timeoutMs, &menus).empty() || !Key(xvfb, {"Return"}))
+    if (walk(xvfb, menu, keys, timeoutMs, &menus).empty() || !Key(xvfb, {"Return"}))
         return false;
     // The menus close before the item runs.
-    return WaitUntil(
+    const bool closed = WaitUntil(
         [&] {
             const std::vector<std::string> now = ProgramWindows(xvfb);
             return std::none_of(menus.begin(), menus.end(), [&](const std::string &m) { return contains(now, m); });
         },
         timeoutMs);
+    if (!closed)
+        std::cerr << "menu walk: the menus stayed open after Return\n";
+    return closed;
 }
 
 } // namespace e2e

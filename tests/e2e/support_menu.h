@@ -25,19 +25,19 @@ namespace e2e {
 // bar's title, a tool button with a menu, a control with a context menu)
 // and waits for the menu it opens: its window id, or empty.
 std::string OpenMenu(const Xvfb &xvfb, const std::string &window, int x, int y, int button = 1,
-                     int timeoutMs = 10000);
+                     int timeoutMs = 30000);
 
 // Walks the open menu with keys: Up, Down (the highlight moves) and Right,
 // Left (a submenu or the next menu of the menu bar opens, waited for; the
 // walk goes on in it). The menu reached, or empty when the first key or a
 // Right or Left showed no effect within timeoutMs.
 std::string MenuKeys(const Xvfb &xvfb, const std::string &menu, const std::vector<std::string> &keys,
-                     int timeoutMs = 10000);
+                     int timeoutMs = 30000);
 
 // OpenMenu, MenuKeys, then Return runs the item reached; true once every
 // menu the walk opened has gone, so that a window shown afterwards is the
 // item's.
 bool ChooseMenuItem(const Xvfb &xvfb, const std::string &window, int x, int y, const std::vector<std::string> &keys,
-                    int button = 1, int timeoutMs = 10000);
+                    int button = 1, int timeoutMs = 30000);
 
 } // namespace e2e

@@ -168,7 +168,7 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
     // The status history, docked below the window, shows what the status
     // bar showed.
     ASSERT_TRUE(e2e::Click(xvfb, main, 30, MainHeight - 10));
-    const std::string history = e2e::WaitForWindow(xvfb, HistoryTitleEnglish, 10000);
+    const std::string history = e2e::WaitForWindow(xvfb, HistoryTitleEnglish);
     ASSERT_FALSE(history.empty()) << program.Output();
 
     // The instrument is found and named (after the worker's first second).
@@ -184,7 +184,7 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
     ASSERT_NE(text.find(readed), std::string::npos) << text;
     EXPECT_NE(text.find("Reading data from the device"), std::string::npos) << text;
     // The read archive is unsaved: the title says so.
-    EXPECT_FALSE(e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 \\*$", 5000).empty());
+    EXPECT_FALSE(e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 \\*$").empty());
 
     // The series table holds a row per series (its copy: two header rows,
     // then the series).
@@ -204,7 +204,7 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
 
     // Ctrl+S: a read archive has no name yet, so the save dialog asks.
     ASSERT_TRUE(e2e::Key(xvfb, {"ctrl+s"}));
-    const std::string dialog = e2e::WaitForWindow(xvfb, SaveDialogTitle, 10000);
+    const std::string dialog = e2e::WaitForWindow(xvfb, SaveDialogTitle);
     ASSERT_FALSE(dialog.empty()) << program.Output();
     ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
     const std::string saved = work.Path() + "/from-instrument.velor";
@@ -217,7 +217,7 @@ TEST_F(E2eTest, TheArchiveReadFromTheInstrumentIsSavedAsAProject)
     ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(saved); })) << program.Output();
     const std::string project = e2e::ReadFile(saved);
     ASSERT_EQ(project.size(), ProjectSize) << program.Output();
-    EXPECT_FALSE(e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 - from-instrument$", 5000).empty());
+    EXPECT_FALSE(e2e::WaitForWindow(xvfb, "^VELOR-3\\.9/4\\.1 - from-instrument$").empty());
 
     // The saved file holds the instrument's index and its series in order.
     EXPECT_EQ(project.compare(0, 13, std::string("VELOR-4.1TFT\0", 13)), 0);

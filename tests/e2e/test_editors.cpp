@@ -83,7 +83,7 @@ TEST_F(E2eTest, KeysWhileAMaterialCellIsEditedKeepTheProgramUpAndTheCellHoldsWha
 
         // Commands > Materials parameters edit (the second item).
         ASSERT_TRUE(e2e::ChooseMenuItem(xvfb, main, lang.commandsMenuX, 8, {"Down", "Down"}));
-        const std::string editor = e2e::WaitForWindow(xvfb, lang.editorTitle, 15000);
+        const std::string editor = e2e::WaitForWindow(xvfb, lang.editorTitle);
         ASSERT_FALSE(editor.empty()) << program.Output();
         // Wholly on the screen, below the main window.
         ASSERT_EQ(e2e::Xdotool(xvfb, {"windowmove", editor, "100", "120"}).exitCode, 0);
@@ -112,7 +112,7 @@ TEST_F(E2eTest, KeysWhileAMaterialCellIsEditedKeepTheProgramUpAndTheCellHoldsWha
 
         // To file, under a typed name.
         ASSERT_TRUE(e2e::Click(xvfb, editor, 172, 551));
-        const std::string dialog = e2e::WaitForWindow(xvfb, lang.saveTitle, 10000);
+        const std::string dialog = e2e::WaitForWindow(xvfb, lang.saveTitle);
         ASSERT_FALSE(dialog.empty()) << program.Output();
         // Keys sent before the dialog holds the keyboard would reach the
         // editor.

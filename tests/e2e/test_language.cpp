@@ -244,7 +244,7 @@ TEST_F(LanguageE2e, AboutBoxInBothLanguagesPlainAndDark)
         const std::string title = russian ? "^О программе\\.\\.\\.$" : "^About\\.\\.\\.$";
         // Help > About... (the last item).
         ASSERT_TRUE(MenuItem(xvfb, main, HelpMenu, {"Up"}));
-        const std::string box = e2e::WaitForWindow(xvfb, title, 15000);
+        const std::string box = e2e::WaitForWindow(xvfb, title);
         ASSERT_FALSE(box.empty()) << program.Output();
 
         e2e::Geometry g;

@@ -112,13 +112,13 @@ TEST_F(E2eTest, LanguageChosenFromTheMenuIsAnnouncedStoredAndInTheHistory)
     ASSERT_FALSE(languages.empty());
     ASSERT_FALSE(e2e::MenuKeys(xvfb, languages, {"Down"}).empty());
     ASSERT_TRUE(e2e::Key(xvfb, {"Return"}));
-    ASSERT_FALSE(e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish, 10000).empty()) << program.Output();
+    ASSERT_FALSE(e2e::WaitForWindow(xvfb, e2e::MainWindowTitleEnglish).empty()) << program.Output();
     EXPECT_EQ(Value(home, "Config", "LangId"), QStringLiteral("Eng"));
 
     // The button over the left panel of the status bar shows the history,
     // docked right below the main window at its width.
     ASSERT_TRUE(e2e::Click(xvfb, main, 30, MainHeight - 10));
-    const std::string history = e2e::WaitForWindow(xvfb, HistoryTitleEnglish, 10000);
+    const std::string history = e2e::WaitForWindow(xvfb, HistoryTitleEnglish);
     ASSERT_FALSE(history.empty()) << program.Output();
     e2e::Geometry m, h;
     // Placed where it belongs (the window system may report the map first).

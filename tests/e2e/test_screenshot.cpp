@@ -267,7 +267,7 @@ protected:
         const bool russian = std::string(GetParam().langId) == "Rus";
         if (!e2e::ChooseMenuItem(xvfb, main, russian ? 160 : 135, 8, std::vector<std::string>(size_t(downs), "Down")))
             return std::string();
-        return e2e::WaitForWindow(xvfb, title, 15000);
+        return e2e::WaitForWindow(xvfb, title);
     }
 };
 
@@ -412,7 +412,7 @@ TEST_F(E2eTest, ScreenshotWindowAsksBeforeTheChosenTypeReplacesAnotherFile)
     ASSERT_TRUE(e2e::WindowGeometry(xvfb, r.window, &g));
     ASSERT_TRUE(e2e::Click(xvfb, r.window, g.width / 2 - 40, PictureTop + 324 + CaptureBelowPicture + 3 * 32 + 12));
     const char *saveTitle = "^Save as\\.\\.\\.$";
-    const std::string dialog = e2e::WaitForWindow(xvfb, saveTitle, 15000);
+    const std::string dialog = e2e::WaitForWindow(xvfb, saveTitle);
     ASSERT_FALSE(dialog.empty()) << r.program.Output();
     ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog)) << r.program.Output();
     e2e::Xdotool(xvfb, {"mousemove", "1200", "1000"});

@@ -132,7 +132,7 @@ TEST_P(OwnedWindows, StayAboveTheMainWindowAndTheHistoryButtonBringsItForward)
     }
     ASSERT_FALSE(shot.empty()) << program.Output();
     ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
-    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, c.lang)), 10000);
+    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, c.lang)));
     ASSERT_FALSE(history.empty()) << program.Output();
 
     // A click into the main window: it comes to the front, its windows stay
