@@ -215,21 +215,31 @@ QRect CheckColumn(const QImage &image, const ColumnPlace &p, const std::string &
 }
 
 // The editors' six buttons: two rows of three under the grid, 4 pixels
-// from the window's edges and from each other, all of one width.
+// from the window's edges and from each other, all of one width. An editor
+// reads the instrument's table once it has opened, with its buttons off
+// (drawn dim) until the read ends: the buttons are looked at once they are
+// on again.
 void CheckEditor(const e2e::Xvfb &xvfb, const std::string &editor, const std::string &what, QPoint *close)
 {
     e2e::Geometry g;
     ASSERT_TRUE(e2e::WindowGeometry(xvfb, editor, &g)) << what;
     EXPECT_TRUE(e2elook::OnScreen(xvfb, g)) << what << " at " << e2elook::Describe(g);
-    const QImage image = e2elook::Picture(xvfb, editor);
-    ASSERT_EQ(image.size(), QSize(g.width, g.height)) << what;
     const int top2 = g.height - 4 - ButtonHeight;
     const int top1 = top2 - 4 - ButtonHeight;
-    // The window's own colour between the two rows of buttons.
-    const QRgb background = image.pixel(g.width / 2, top1 + ButtonHeight + 2);
-    // The right column's left edge: the gap of the window's colour left of
-    // it.
-    const int width = g.width - 4 - e2elook::LeftEdge(image, top1 + ButtonHeight / 2, g.width - 6, background);
+    QImage image;
+    int width = 0;
+    e2e::WaitUntil([&] {
+        image = e2elook::Picture(xvfb, editor);
+        if (image.size() != QSize(g.width, g.height))
+            return false;
+        // The window's own colour between the two rows of buttons; the
+        // right column's left edge: the gap of that colour left of it.
+        const QRgb background = image.pixel(g.width / 2, top1 + ButtonHeight + 2);
+        width = g.width - 4 - e2elook::LeftEdge(image, top1 + ButtonHeight / 2, g.width - 6, background);
+        return width >= 87 &&
+               e2elook::InkIn(image, QRect(4 + 2, top1 + 4, width - 4, ButtonHeight - 8)).contrast >= 4.5;
+    }, 30000);
+    ASSERT_EQ(image.size(), QSize(g.width, g.height)) << what;
     ASSERT_GE(width, 87) << what << ": the buttons' width";
     ASSERT_LE(3 * width + 16, g.width) << what << ": the buttons' width";
     const int lefts[] = {4, 8 + width, g.width - 4 - width};
@@ -354,8 +364,14 @@ TEST_P(Screens, EveryWindowLiesOnTheScreenWithItsTextsWholeAndReadable)
         CheckEditor(xvfb, editor, e.shot, &editorClose);
         Screenshot(e.shot, editor);
         ASSERT_FALSE(editorClose.isNull());
-        ASSERT_TRUE(e2e::Click(xvfb, editor, editorClose.x(), editorClose.y()));
-        ASSERT_TRUE(e2e::WaitForWindowIdGone(xvfb, editor)) << "Close did not close the editor";
+        // Seen on before the editor's own read may have begun: Close is
+        // pressed again while that read holds it off.
+        bool gone = false;
+        for (int attempt = 0; attempt < 10 && !gone; ++attempt) {
+            ASSERT_TRUE(e2e::Click(xvfb, editor, editorClose.x(), editorClose.y()));
+            gone = e2e::WaitForWindowIdGone(xvfb, editor, 3000);
+        }
+        ASSERT_TRUE(gone) << "Close did not close the editor";
     }
     ASSERT_TRUE(r.program.Running()) << r.program.Output();
     r.program.Kill();
