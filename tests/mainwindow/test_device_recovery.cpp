@@ -152,7 +152,10 @@ TEST_F(DeviceRecoveryTest, AfterAFailedExchangeTheNextReadGetsTheInstrumentsArch
 
         ASSERT_EQ(sim.configure("timeout_at=0"), 0);
         ASSERT_TRUE(ReadToEnd());
-        EXPECT_EQ(Panel(1), QStringLiteral("Data readed (8)"));
+        // The worker names the read in the panel after it has handed
+        // the archive over.
+        EXPECT_TRUE(PumpUntil([&] { return Panel(1) == QStringLiteral("Data readed (8)"); }))
+            << Panel(1).toStdString();
         EXPECT_TRUE(ArchiveIsTheInstruments(8));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&archive::Archive().Index), int(archive::kIndexBytes)),
                   sim.index());
@@ -185,7 +188,9 @@ TEST_F(DeviceRecoveryTest, AnInstrumentPluggedInWithoutANoticeIsReadByCtrlR)
     ASSERT_TRUE(PumpUntil([&] { return !form->ArchiveReadUnderWay(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(ArchiveIsTheInstruments(6));
-    EXPECT_EQ(Panel(1), QStringLiteral("Data readed (6)"));
+    // The worker names the read in the panel after it has handed the
+    // archive over.
+    EXPECT_TRUE(PumpUntil([&] { return Panel(1) == QStringLiteral("Data readed (6)"); })) << Panel(1).toStdString();
     EXPECT_FALSE(History().contains(QStringLiteral("The device is not connected")));
     EXPECT_TRUE(History().contains(QStringLiteral("\"VELOR-4.1TFT\" is connected to the USB port")));
 }
