@@ -33,12 +33,7 @@ constexpr int kTempAttempts = 100;
 
 QByteArray temporaryName()
 {
-    QByteArray name = kTempPrefix.toByteArray();
-    QRandomGenerator *random = QRandomGenerator::global();
-    for (int i = 0; i < kTempLetters; ++i)
-        name += kTempAlphabet[random->bounded(static_cast<int>(sizeof kTempAlphabet - 1))];
-    name += kTempSuffix;
-    return name;
+    return kTempPrefix.toByteArray() + RandomNameLetters(kTempLetters) + kTempSuffix.toByteArray();
 }
 
 QByteArray inFolder(const QByteArray &folder, const QByteArray &name)
@@ -172,6 +167,15 @@ void IgnoreFileSizeLimitSignal()
 void UseNamedTemporaryFiles(bool named)
 {
     g_namedTemporaries = named;
+}
+
+QByteArray RandomNameLetters(int count)
+{
+    QByteArray letters;
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (int i = 0; i < count; ++i)
+        letters += kTempAlphabet[random->bounded(static_cast<int>(sizeof kTempAlphabet - 1))];
+    return letters;
 }
 
 bool IsTemporaryFileName(QByteArrayView name)

@@ -78,6 +78,10 @@ void UseNamedTemporaryFiles(bool named);
 // True when name is the name of one of our temporary files.
 bool IsTemporaryFileName(QByteArrayView name);
 
+// `count` random letters and digits (a-z, 0-9) for a name of our own beside
+// a file.
+QByteArray RandomNameLetters(int count);
+
 // The file a path names once its symbolic links are followed (only the
 // last part of the path: links among its folders are the system's to
 // follow). A link whose target is missing gives that target. Empty, with

@@ -1,7 +1,6 @@
 #include "platform/FileSet.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <set>
@@ -40,14 +39,10 @@ struct Entry {
 // whose name is as long as the file system takes can be kept aside too.
 int freeKeptName(const QByteArray &file, QByteArray &name)
 {
-    static constexpr char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     const qsizetype slash = file.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : file.left(slash + 1);
-    QRandomGenerator *random = QRandomGenerator::global();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "velor-old-";
-        for (int i = 0; i < 10; ++i)
-            name += alphabet[random->bounded(static_cast<int>(sizeof alphabet - 1))];
+        name = folder + "velor-old-" + RandomNameLetters(10);
         struct stat st {};
         if (::lstat(name.constData(), &st) != 0)
             return errno == ENOENT ? 0 : errno;
