@@ -60,6 +60,7 @@
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/ProjectState.h"
 #include "mainwindow/StatusFunctions.h"
+#include "platform/widgets/ScreenRoom.h"
 #include "platform/widgets/SkinManager.h"
 #include "reftables/EditorContext.h"
 #include "screenshot/Screenshots.h"
@@ -68,6 +69,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 
 #include <atomic>
@@ -506,6 +508,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -526,6 +530,10 @@ private:
     void SetClockSynchroAuto(bool on);
     void ScheduleFormResize();
     void CatchDrag(QMoveEvent *event);
+    // The place and size taken from the settings, once the window manager
+    // has framed the window: a frame that reaches past the screen's area
+    // for windows is cut to it and moved onto it.
+    void KeepFrameOnScreen();
     int Table1NonClientWidth() const;
     quint8 CurrentWindowState() const;
     void ApplyLayout(const mainlayout::LayoutResult &r);
@@ -655,6 +663,7 @@ private:
     bool shutdownStarted_ = false;
     bool deviceThreadEnded_ = true;
     bool resizePending_ = false;
+    platform::FramePlacement framePlacement_;
     // When the layout last took a new window state, and the client size it
     // last laid out.
     static constexpr int StateSettleMs = 1000;

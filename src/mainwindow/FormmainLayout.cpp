@@ -9,6 +9,7 @@
 #include "mainwindow/Status.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/ChartWidget.h"
+#include "platform/widgets/ScreenRoom.h"
 #include "platform/widgets/StatusBar.h"
 #include "platform/widgets/StringGridView.h"
 #include "platform/widgets/TextBox.h"
@@ -17,19 +18,20 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QRadioButton>
-#include <QScreen>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -309,8 +311,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         ScheduleFormResize();
+        KeepFrameOnScreen();
+    }
 }
 
 // ---- Moving the window ------------------------------------------------------------
@@ -319,6 +323,27 @@ void TForm1::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     CatchDrag(event);
+    KeepFrameOnScreen();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    KeepFrameOnScreen();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    KeepFrameOnScreen();
+}
+
+void TForm1::KeepFrameOnScreen()
+{
+    if (const std::optional<platform::FramePlacement::Placement> p = framePlacement_.Check(this)) {
+        resize(p->inside);
+        move(p->frame.topLeft());
+    }
 }
 
 // A docked history window moves with the main window; an undocked one may
@@ -357,9 +382,10 @@ void TForm1::sbStatusClick(QObject *)
 {
     if (!frmStatus)
         return;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->geometry().height() : 0;
-    frmStatus->sbStatusClick(frameGeometry(), screenHeight);
+    // Room below the main window counts down to the bottom of the screen's
+    // area for windows.
+    const QRect area = platform::AvailableScreenArea();
+    frmStatus->sbStatusClick(frameGeometry(), area.isEmpty() ? 0 : area.top() + area.height());
 }
 
 void TForm1::StatusBar1MouseDown(Qt::MouseButton, int x, int y)

@@ -78,6 +78,8 @@ void TForm1::LoadSettings()
         // itself, as the shutdown stores them.
         resize(s.width, s.height);
         move(s.left, s.top);
+        // What the window manager's frame adds is known once it is there.
+        framePlacement_.Arm();
         // Table 1 and the splitter take their share of the client width.
         Table1WidthRatio = s.table1WidthRatio;
         Layout.Table1WidthRatio = s.table1WidthRatio;

@@ -6,10 +6,12 @@
 #include <QMargins>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <optional>
 
 namespace statusdock {
 
@@ -145,10 +147,10 @@ TfrmStatus::TfrmStatus(QWidget *mainWindow, int storedHeight, const QString &cap
     layout->setSpacing(0);
     layout->addWidget(Memo1);
 
-    int h = storedHeight;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        h = InitialHeight(storedHeight, screen->geometry().height());
-    resize(DesignClientWidth, h);
+    // Not framed yet: the room is the screen's area for windows less the
+    // main window's frame, once that is known.
+    const QSize room = platform::ScreenRoom(this);
+    resize(DesignClientWidth, room.isEmpty() ? storedHeight : InitialHeight(storedHeight, room.height()));
 
     TimerSaveFormParam = new QTimer(this);
     TimerSaveFormParam->setInterval(PlaceDelayMs);
@@ -273,12 +275,18 @@ void TfrmStatus::sbStatusClick(const QRect &mainFrame, int screenHeight)
         m_activatedSince.clear();
         return;
     }
+    // The whole window on the screen: no higher or wider than the room
+    // there (the main window may have been framed since this one was made).
+    const QSize room = platform::ScreenRoom(this);
+    if (!room.isEmpty() && (width() > room.width() || height() > room.height()))
+        resize(qMin(width(), room.width()), qMin(height(), room.height()));
     const Bounds s = currentFrame();
     const ShowPlacement p = StatusButtonPlacement(fromRect(mainFrame), s.Height, screenHeight);
     m_tag = p.Tag;
     if (p.Move)
         placeFrame({p.Left, p.Top, s.Width, s.Height});
     TimerSaveFormParamTimer();
+    m_framePlacement.Arm();
     show();
     raise();
     m_activatedSince.clear();
@@ -325,14 +333,31 @@ void TfrmStatus::userMovedOrResized()
     CheckDockedState();
 }
 
+void TfrmStatus::keepFrameOnScreen()
+{
+    // The window manager may place it, and its frame may differ from the
+    // main window's that was taken for it: once framed, the whole window
+    // is put on the screen.
+    if (const std::optional<platform::FramePlacement::Placement> p = m_framePlacement.Check(this))
+        placeFrame(fromRect(p->frame));
+}
+
+void TfrmStatus::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepFrameOnScreen();
+}
+
 void TfrmStatus::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     userMovedOrResized();
+    keepFrameOnScreen();
 }
 
 void TfrmStatus::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     userMovedOrResized();
+    keepFrameOnScreen();
 }

@@ -8,6 +8,8 @@
 // Positions and sizes used for docking are the windows' outer (frame)
 // bounds in screen pixels.
 
+#include "platform/widgets/ScreenRoom.h"
+
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
@@ -65,7 +67,8 @@ struct ShowPlacement {
 ShowPlacement StatusButtonPlacement(const Bounds &mainFrame, int historyHeight,
                                     int screenHeight);
 
-// Height at creation: the stored height, cut to the screen height.
+// Height at creation: the stored height, cut to the height there is room
+// for on the screen.
 int InitialHeight(int storedHeight, int screenHeight);
 
 } // namespace statusdock
@@ -121,6 +124,7 @@ public:
 protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void restartTimer();
@@ -129,6 +133,7 @@ private:
     statusdock::Bounds currentFrame() const;
     void placeFrame(const statusdock::Bounds &target);
     void userMovedOrResized();
+    void keepFrameOnScreen();
 
     void windowActivated(QWindow *window);
 
@@ -138,6 +143,9 @@ private:
     std::vector<QPointer<QWindow>> m_activatedSince;
     int m_tag = statusdock::NotDocked;
     bool m_placing = false;
+    // Shown by the status-bar button: once framed, its whole frame is put
+    // on the screen.
+    platform::FramePlacement m_framePlacement;
     // Frames this window was put at by its own placing that the window
     // system may still report; such reports are not the user's doing.
     std::deque<QRect> m_ownPlacements;

@@ -3,7 +3,8 @@
 // history) stay above it after a click into it, maximised or not; the
 // history button brings a covered history forward in one click; the
 // first-start language dialog shows no title-bar button and its whole
-// caption.
+// caption; a main window or history stored larger than the screen opens
+// with its whole frame on the screen, one that fits where it was.
 
 #include "support_e2e.h"
 
@@ -91,8 +92,41 @@ protected:
         return false;
     }
 
+    // Closes the main window as a desktop closes the active window, with
+    // Alt+F4 once a click into it has made it the active one. Under load
+    // the window manager now and then lets the keys go by: they are sent
+    // again while the window is still there.
+    bool CloseWithAltF4(const std::string &main, const std::vector<std::string> &others)
+    {
+        QPoint free;
+        if (!FreePointOfMain(main, others, &free) || !e2e::ClickClient(xvfb, main, free.x(), free.y()) ||
+            !wm.Sync(xvfb))
+            return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!e2e::Key(xvfb, {"alt+F4"}))
+                return false;
+            if (e2e::WaitForWindowIdGone(xvfb, main, 10000))
+                return true;
+        }
+        return false;
+    }
+
     e2e::WindowManager wm;
 };
+
+// A managed window's frame on the screen: its client area grown by the
+// frame the window manager reports for it (_NET_FRAME_EXTENTS: left,
+// right, top, bottom); false while it has not framed it.
+bool FrameGeometry(const e2e::Xvfb &xvfb, const std::string &window, QRect *frame)
+{
+    const QStringList extents =
+        QString::fromStdString(e2e::WindowProperty(xvfb, window, "_NET_FRAME_EXTENTS")).split(QStringLiteral(", "));
+    e2e::Geometry g;
+    if (extents.size() != 4 || !e2e::ClientGeometry(xvfb, window, &g))
+        return false;
+    *frame = Rect(g).adjusted(-extents[0].toInt(), -extents[2].toInt(), extents[1].toInt(), extents[3].toInt());
+    return true;
+}
 
 struct StackCase {
     const char *name;
@@ -177,10 +211,7 @@ TEST_P(OwnedWindows, StayAboveTheMainWindowAndTheHistoryButtonBringsItForward)
     EXPECT_TRUE(e2e::WaitUntil([&] { return !Visible(xvfb, history); }));
 
     // Closed as a desktop closes the active window.
-    ASSERT_TRUE(FreePointOfMain(main, {shot}, &free));
-    ASSERT_TRUE(e2e::ClickClient(xvfb, main, free.x(), free.y()));
-    ASSERT_TRUE(wm.Sync(xvfb));
-    ASSERT_TRUE(e2e::Key(xvfb, {"alt+F4"}));
+    ASSERT_TRUE(CloseWithAltF4(main, {shot})) << program.Output();
     EXPECT_EQ(program.WaitExit(), 0) << program.Output();
 }
 
@@ -237,10 +268,100 @@ TEST_F(WindowManagerTest, TheFirstStartLanguageDialogHasNoTitleBarButtonsAndItsW
     ASSERT_TRUE(e2e::ClickClient(xvfb, dialog, 30, g.height - border - (TfrmLanguage::ClientHeight - 70)));
     const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, UiLangEnglish)));
     ASSERT_FALSE(main.empty()) << program.Output();
-    QPoint free;
-    ASSERT_TRUE(FreePointOfMain(main, {}, &free));
-    ASSERT_TRUE(e2e::ClickClient(xvfb, main, free.x(), free.y()));
-    ASSERT_TRUE(wm.Sync(xvfb));
-    ASSERT_TRUE(e2e::Key(xvfb, {"alt+F4"}));
+    ASSERT_TRUE(CloseWithAltF4(main, {})) << program.Output();
     EXPECT_EQ(program.WaitExit(), 0) << program.Output();
 }
+
+// Places and sizes stored on another screen. Left and Top place the frame,
+// Width and Height size the window inside it, as the program stores them.
+struct StoredPlaceCase {
+    const char *name;
+    int screenWidth, screenHeight;
+    int left, top, width, height;
+    int historyHeight; // 0: none stored
+    bool fits;         // the stored window with its frame lies on the screen
+};
+
+class StoredPlaces : public WindowManagerTest, public ::testing::WithParamInterface<StoredPlaceCase> {};
+
+// The whole frame on the screen, the window's status bar with it: its
+// history button opens the history, which lies on the screen too. A window
+// that fits opens where it was, at its size; the window's keys written at
+// exit are its place and size as it was shown.
+TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
+{
+    const StoredPlaceCase &c = GetParam();
+    wm.Stop();
+    xvfb.Stop();
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(&error, c.screenWidth, c.screenHeight)) << error;
+    ASSERT_TRUE(wm.Start(xvfb, &error)) << error;
+    const QRect screen(0, 0, c.screenWidth, c.screenHeight);
+
+    std::string settings = "[Config]\r\nLangId=Eng\r\n[FormMain]\r\nLeft=" + std::to_string(c.left) +
+                           "\r\nTop=" + std::to_string(c.top) + "\r\nWidth=" + std::to_string(c.width) +
+                           "\r\nHeight=" + std::to_string(c.height) + "\r\nMaximized=0\r\n";
+    if (c.historyHeight)
+        settings += "[frmStatus]\r\nHeight=" + std::to_string(c.historyHeight) + "\r\n";
+    ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
+    ASSERT_TRUE(e2e::WriteFile(e2ewindow::SettingsPath(home), settings));
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(xvfb, home));
+    const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, UiLangEnglish)));
+    ASSERT_FALSE(main.empty()) << program.Output();
+
+    QRect frame;
+    EXPECT_TRUE(e2e::WaitUntil([&] { return FrameGeometry(xvfb, main, &frame) && screen.contains(frame); }))
+        << "the main window's frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height() << " reaches past the screen";
+
+    // The history button at the left end of the status bar, in the window's
+    // last client rows.
+    e2e::Geometry m;
+    ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
+    ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
+    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, UiLangEnglish)));
+    ASSERT_FALSE(history.empty()) << program.Output();
+    QRect historyFrame;
+    EXPECT_TRUE(e2e::WaitUntil(
+        [&] { return FrameGeometry(xvfb, history, &historyFrame) && screen.contains(historyFrame); }))
+        << "the history's frame " << historyFrame.x() << "," << historyFrame.y() << " " << historyFrame.width()
+        << "x" << historyFrame.height() << " reaches past the screen";
+    Screenshot("with-history");
+
+    // Once the program has handled the click, the main window is where it
+    // stays.
+    ASSERT_TRUE(FrameGeometry(xvfb, main, &frame));
+    ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
+    EXPECT_TRUE(screen.contains(frame));
+    if (c.fits) {
+        EXPECT_EQ(frame.topLeft(), QPoint(c.left, c.top));
+        EXPECT_EQ(QSize(m.width, m.height), QSize(c.width, c.height));
+    } else {
+        // As large as the screen lets it be where the frame is too large.
+        if (c.width + frame.width() - m.width > c.screenWidth) {
+            EXPECT_EQ(frame.width(), c.screenWidth);
+        }
+        if (c.height + frame.height() - m.height > c.screenHeight) {
+            EXPECT_EQ(frame.height(), c.screenHeight);
+        }
+    }
+
+    ASSERT_TRUE(CloseWithAltF4(main, {history})) << program.Output();
+    EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+    const std::string stored = e2e::ReadFile(e2ewindow::SettingsPath(home));
+    for (const auto &[key, value] : {std::pair{"Left", frame.left()}, std::pair{"Top", frame.top()},
+                                     std::pair{"Width", m.width}, std::pair{"Height", m.height}})
+        EXPECT_NE(stored.find(std::string("\n") + key + "=" + std::to_string(value) + "\r"), std::string::npos)
+            << key << " is not " << value << " in\n" << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredPlaces,
+    ::testing::Values(StoredPlaceCase{"LargerAtTheCorner", 1024, 768, 0, 0, 1200, 900, 2000, false},
+                      StoredPlaceCase{"LargerInTheMiddle", 1366, 768, 300, 200, 1200, 900, 0, false},
+                      StoredPlaceCase{"FarLarger", 1280, 1024, 0, 0, 5000, 5000, 0, false},
+                      StoredPlaceCase{"BelowAndRight", 1280, 1024, 900, 900, 800, 600, 0, false},
+                      StoredPlaceCase{"Fits", 1280, 1024, 40, 30, 800, 600, 0, true},
+                      StoredPlaceCase{"FitsWithAHigherHistory", 1024, 768, 40, 30, 800, 600, 2000, true}),
+    [](const ::testing::TestParamInfo<StoredPlaceCase> &info) { return std::string(info.param.name); });

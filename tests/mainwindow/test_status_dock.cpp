@@ -212,9 +212,12 @@ TEST_F(StatusWindow, CreatedHiddenWithItsHeightAndAnEditablePlainMemo)
 
 TEST_F(StatusWindow, StoredHeightAboveTheScreenIsCut)
 {
-    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    // Not framed yet, the window takes the main window's frame for its own:
+    // with that frame it is as high as the screen.
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    const int frameHeight = main->frameGeometry().height() - main->height();
     TfrmStatus tall(main.get(), screenHeight + 1000, QStringLiteral("History"));
-    EXPECT_EQ(tall.height(), screenHeight);
+    EXPECT_EQ(tall.height() + frameHeight, screenHeight);
 }
 
 TEST_F(StatusWindow, SnapsOneSecondAfterBeingLeftNearAnEdge)
