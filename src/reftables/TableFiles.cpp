@@ -124,6 +124,11 @@ bool readsAsText(char32_t c, char32_t previous)
     return within(0xA0, 0x24F) || within(0x370, 0x3FF) || within(0x400, 0x45F) || within(0x48A, 0x52F);
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
+}
+
 // True when the bytes (without a byte order mark) are taken as UTF-8: a
 // file a Linux text editor saved. That is so when they are valid UTF-8
 // beyond ASCII whose every character reads as text, and they do not carry
@@ -133,8 +138,7 @@ bool readsAsText(char32_t c, char32_t previous)
 // the remark.
 bool takenAsUtf8(QByteArrayView bytes)
 {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
-    if (ascii || bytes.contains(QByteArrayView(kEncodingRemark).chopped(2)))
+    if (isAscii(bytes) || bytes.contains(QByteArrayView(kEncodingRemark).chopped(2)))
         return false;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
@@ -164,15 +168,6 @@ TableText tableText(QByteArray bytes)
     if (takenAsUtf8(bytes))
         return {std::move(bytes), platform::IniFile::Encoding::Utf8};
     return {std::move(bytes), platform::IniFile::Encoding::Windows1251};
-}
-
-// The bytes in Windows-1251, whichever of the two encodings they came in.
-QByteArray asCp1251(QByteArray bytes)
-{
-    const TableText text = tableText(std::move(bytes));
-    if (text.encoding == platform::IniFile::Encoding::Utf8)
-        return platform::toCp1251(QString::fromUtf8(text.bytes));
-    return text.bytes;
 }
 
 // The part of a name that a record keeps (kNameLimit characters, a
@@ -284,20 +279,26 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
     if (table.size() != rows * device::tableRecordSize(kind))
         return QStringLiteral("The table has the wrong size");
 
-    // The file as it is now, so that what we don't write stays in it.
-    QByteArray existing;
+    // The file as it is now, so that what we don't write stays in it, in
+    // the encoding the reader takes it in: a UTF-8 file stays UTF-8 (its
+    // byte order mark, line ends and other lines as they are, our sections
+    // in UTF-8), any other file and a new one are Windows-1251.
+    TableText existing;
+    bool byteOrderMark = false;
     if (QFileInfo::exists(path)) {
         QString reason;
         const std::optional<QByteArray> bytes = readBounded(path, kMaxTableFileSize, &reason);
         if (!bytes)
             return cannotWrite(path, reason);
-        existing = asCp1251(*bytes);
+        byteOrderMark = bytes->startsWith(kUtf8Bom);
+        existing = tableText(*bytes);
     }
+    const bool utf8 = existing.encoding == platform::IniFile::Encoding::Utf8;
 
     // The new content is put together in memory ...
     QByteArray bytes;
     try {
-        platform::IniFile ini(platform::IniFile::InMemory{existing}, platform::IniFile::Encoding::Windows1251);
+        platform::IniFile ini(platform::IniFile::InMemory{existing.bytes}, existing.encoding);
         ini.Update([&] {
             for (std::size_t row = 0; row < rows; ++row) {
                 const std::span<const quint8> record = TableRow(table, kind, row);
@@ -316,10 +317,20 @@ QString WriteTableFile(const QString &path, TableKind kind, std::span<const quin
         return cannotWrite(path, QString::fromStdString(e.what()));
     }
 
-    // Our names seldom make Windows-1251 bytes that are valid UTF-8 too
-    // (a name like "Р°"); such a file gets a remark that tells it apart.
-    if (takenAsUtf8(bytes))
+    if (utf8) {
+        // A name of ours with a character that the UTF-8 test does not
+        // count as text (a control character an instrument's name may
+        // hold) would make the file read as Windows-1251: it gets a byte
+        // order mark, after which the file is read as UTF-8 whatever it
+        // holds.
+        if (byteOrderMark || (!isAscii(bytes) && !takenAsUtf8(bytes)))
+            bytes.prepend(kUtf8Bom);
+    } else if (takenAsUtf8(bytes)) {
+        // Our names seldom make Windows-1251 bytes that are valid UTF-8
+        // too (a name like "Р°"); such a file gets a remark that tells it
+        // apart.
         bytes += kEncodingRemark;
+    }
 
     // ... and then replaces the file in one step.
     platform::AtomicFileWriter out(path);

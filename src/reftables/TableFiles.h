@@ -8,8 +8,12 @@
 // languages names are written in) and does not carry our Windows-1251
 // remark. Every other file is Windows-1251. A character of a UTF-8 name
 // that the instrument cannot hold is stored as "?", and the reader names
-// such characters. What a UTF-8 file holds besides our sections is kept in
-// Windows-1251 when we write into it.
+// such characters. A UTF-8 file stays UTF-8 when we write into it: our
+// sections in UTF-8, its byte order mark, its line ends and every line we
+// do not write as they were; where a name of ours (a control character an
+// instrument's name may hold) would make it read as Windows-1251, it gets
+// a byte order mark. Any other file and a new one are written in
+// Windows-1251.
 //
 // Material file: sections Mt000 to Mt024, one per row, each with the keys
 // NameRus, NameEng, a0, a1 and a2 (the names cut to 17 characters, the

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "reftables/support_editors.h"
+
 #include "common/PermissionBits.h"
+#include "device/DeviceState.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
+#include "reftables/DefaultTables.h"
+#include "reftables/Materials.h"
+#include "reftables/Objects.h"
 #include "reftables/TableFiles.h"
 #include "reftables/TableRecords.h"
 
@@ -15,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -22,6 +29,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -71,6 +79,55 @@ protected:
     QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
     QTemporaryDir dir;
 };
+
+// Every name of two tables of a kind is the same (the names only).
+void expectSameNames(std::span<const quint8> actual, std::span<const quint8> expected, TableKind kind)
+{
+    for (std::size_t r = 0; r < device::tableRows(kind); ++r)
+        for (const NameField field : {NameField::Rus, NameField::Eng})
+            EXPECT_EQ(RecordName(TableRow(actual, kind, r), field), RecordName(TableRow(expected, kind, r), field))
+                << "row " << r << (field == NameField::Rus ? " Russian" : " English");
+}
+
+// A table file a user saved in UTF-8 with a text editor: a remark of the
+// user's own, one of our sections, and a section of the user's own.
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+const QString kUsersRemark = QStringLiteral("; Объекты участка 7, плиты 30×30 см, Ø16, 2 м², 中文, 😀");
+const QString kUsersNotes[] = {QStringLiteral("[Notes]"), QStringLiteral("Last=Проверено 12.05, t=20°C, площадь 4 м²")};
+
+struct Utf8Layout
+{
+    const char *what;
+    bool byteOrderMark;
+    QByteArray eol;
+};
+
+QByteArray usersUtf8File(TableKind kind, const Utf8Layout &layout)
+{
+    const QString section = kind == TableKind::Material ? QStringLiteral("[Mt000]") : QStringLiteral("[Name01]");
+    QByteArray bytes = layout.byteOrderMark ? kByteOrderMark : QByteArray();
+    for (const QString &line : {kUsersRemark, section, QStringLiteral("NameRus=Мост 1"),
+                                QStringLiteral("NameEng=Bridge 1"), kUsersNotes[0], kUsersNotes[1]})
+        bytes += line.toUtf8() + layout.eol;
+    return bytes;
+}
+
+// The user's lines are in the written file byte for byte, the remark
+// still first (after the byte order mark the layout names), and the whole
+// file is UTF-8 whose every line ends as the layout's.
+void expectUsersLinesKept(const QByteArray &written, const Utf8Layout &layout)
+{
+    const QByteArray start = (layout.byteOrderMark ? kByteOrderMark : QByteArray()) + kUsersRemark.toUtf8() + layout.eol;
+    EXPECT_EQ(written.left(start.size()), start);
+    EXPECT_TRUE(
+        written.contains(layout.eol + kUsersNotes[0].toUtf8() + layout.eol + kUsersNotes[1].toUtf8() + layout.eol));
+    QByteArray lines = written;
+    lines.replace(layout.eol, "");
+    EXPECT_FALSE(lines.contains('\r') || lines.contains('\n'));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    (void)utf8.decode(written);
+    EXPECT_FALSE(utf8.hasError());
+}
 
 TEST_F(TableFiles, AMaterialFileReadsBackItsNamesAndCoefficientsButNotKs)
 {
@@ -304,11 +361,12 @@ TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("value"));
     EXPECT_TRUE(readAll(file).startsWith("; a comment\r\n"));
 
-    // What a UTF-8 file held besides the table is kept in the file's own
-    // Windows-1251.
+    // What a UTF-8 file held besides the table stays in it, in UTF-8.
     writeAll(file, QStringLiteral("[Extra]\r\nkey=значение\r\n").toUtf8());
     ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("значение"));
+    platform::IniFile utf8(file, platform::IniFile::Encoding::Utf8);
+    EXPECT_EQ(utf8.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("значение"));
+    EXPECT_EQ(utf8.ReadString(QStringLiteral("Mt024"), QStringLiteral("NameRus"), QString()), QStringLiteral("Бетон 24"));
 }
 
 TEST_F(TableFiles, AFileThatCannotBeWrittenIsLeftAsItWas)
@@ -477,6 +535,105 @@ TEST_F(TableFiles, AUtf8ObjectFileWithACharacterBeyondWindows1251ReadsAsWritten)
     EXPECT_EQ(unheld, QStringLiteral("Ø"));
 }
 
+// Our names written into a user's UTF-8 file read back exactly as the
+// records hold them, whatever Windows-1251 character they have. A name
+// with a character that a UTF-8 file's text does not have (a control
+// character, as an instrument's name bytes may give) would make the file
+// read as Windows-1251: the file then gets a byte order mark.
+TEST_F(TableFiles, NamesWrittenIntoAUtf8FileReadBackAsTheRecordsHoldThem)
+{
+    // Every byte a name can hold but the two line breaks, which a name
+    // cannot keep in an INI line.
+    QByteArray everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\n' && b != '\r')
+            everyByte += char(b);
+    const auto names = [](const QByteArray &bytes) {
+        std::vector<quint8> t = emptyTable(TableKind::Object);
+        for (qsizetype at = 0, i = 0; at < bytes.size(); at += kNameLimit, ++i)
+            SetRecordName(TableRow(t, TableKind::Object, std::size_t(i / 2)), i % 2 ? NameField::Eng : NameField::Rus,
+                          platform::fromCp1251(bytes.mid(at, kNameLimit)));
+        return t;
+    };
+    const struct {
+        const char *what;
+        std::vector<quint8> table;
+        bool byteOrderMark;
+    } cases[] = {
+        {"the built-in names", DefaultTable(TableKind::Object), false},
+        {"quotes and blanks", names(platform::toCp1251(u" \"Мост\" ") + "'a'" + platform::toCp1251(u" Ёлка №1 ")), false},
+        {"a control character", names(platform::toCp1251(u"\x01Мост")), true},
+        {"an undefined byte", names(QByteArrayView("\x98").toByteArray() + platform::toCp1251(u"Мост")), true},
+        {"every character Windows-1251 holds", names(everyByte), true},
+    };
+    const Utf8Layout layout{"LF", false, "\n"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("site.objvelor");
+        writeAll(file, usersUtf8File(TableKind::Object, layout));
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, c.table, u"."), QString());
+        const QByteArray written = readAll(file);
+        expectUsersLinesKept(written, {"", c.byteOrderMark, layout.eol});
+
+        std::vector<quint8> back = emptyTable(TableKind::Object);
+        QString unheld;
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", &unheld), TableFileRead::Loaded);
+        EXPECT_EQ(unheld, QString());
+        EXPECT_EQ(back, c.table);
+        // Written again over itself: the same file.
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u"."), QString());
+        EXPECT_EQ(readAll(file), written);
+    }
+}
+
+// A Windows-1251 file and a new file are written in Windows-1251: the new
+// file holds our sections in order, and a Windows-1251 file keeps its
+// other lines and gets our sections after them, after a blank line; a
+// UTF-8 file with the same lines gets the same text in UTF-8.
+TEST_F(TableFiles, AWindows1251FileAndANewFileAreWrittenInWindows1251)
+{
+    const QString users = QStringLiteral("; Объекты участка 7, плиты 30 на 30 см\r\n[Notes]\r\n"
+                                         "Last=Проверено 12.05, t=20°C\r\n");
+    for (const TableKind kind : {TableKind::Object, TableKind::Material}) {
+        SCOPED_TRACE(kind == TableKind::Object ? "object-name file" : "material file");
+        std::vector<quint8> table = DefaultTable(kind);
+        // A name with blanks at its ends is written in quotes.
+        SetRecordName(TableRow(table, kind, 1), NameField::Rus, QStringLiteral(" Ёлка «1» "));
+        QString text;
+        for (std::size_t r = 0; r < device::tableRows(kind); ++r) {
+            const std::span<const quint8> record = TableRow(std::span<const quint8>(table), kind, r);
+            // A blank line between two sections.
+            if (r > 0)
+                text += QStringLiteral("\r\n");
+            text += kind == TableKind::Object ? QStringLiteral("[Name%1]\r\n").arg(r + 1, 2, 10, QLatin1Char('0'))
+                                              : QStringLiteral("[Mt%1]\r\n").arg(r, 3, 10, QLatin1Char('0'));
+            for (const NameField field : {NameField::Rus, NameField::Eng})
+                text += (field == NameField::Rus ? QStringLiteral("NameRus=") : QStringLiteral("NameEng="))
+                        + RecordName(record, field) + QStringLiteral("\r\n");
+            if (kind == TableKind::Material)
+                for (int k = 0; k < 3; ++k)
+                    text += QStringLiteral("a%1=").arg(k) + FormatCoefficient(RecordCoefficient(record, k), u",")
+                            + QStringLiteral("\r\n");
+        }
+        text.replace(QStringLiteral("= Ёлка «1» \r"), QStringLiteral("=\" Ёлка «1» \"\r"));
+        const QString extension = TableFileExtension(kind);
+
+        const QString created = dir.filePath(QStringLiteral("new") + extension);
+        ASSERT_EQ(WriteTableFile(created, kind, table, u","), QString());
+        EXPECT_EQ(readAll(created), platform::toCp1251(text));
+
+        const QString cp1251 = dir.filePath(QStringLiteral("cp1251") + extension);
+        writeAll(cp1251, platform::toCp1251(users));
+        ASSERT_EQ(WriteTableFile(cp1251, kind, table, u","), QString());
+        EXPECT_EQ(readAll(cp1251), platform::toCp1251(users + QStringLiteral("\r\n") + text));
+
+        const QString utf8 = dir.filePath(QStringLiteral("utf8") + extension);
+        writeAll(utf8, users.toUtf8());
+        ASSERT_EQ(WriteTableFile(utf8, kind, table, u","), QString());
+        EXPECT_EQ(readAll(utf8), (users + QStringLiteral("\r\n") + text).toUtf8());
+    }
+}
+
 TEST_F(TableFiles, ToFileWritesTheTargetOfALinkAndKeepsOtherNames)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
@@ -586,6 +743,60 @@ TEST_F(TableFiles, TheDialogsStartInTheLastFolderOrTheDocumentsFolder)
     settings.WriteString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), path("gone/"));
     EXPECT_EQ(TableFolder(&settings, docs), docs + QLatin1Char('/'));
     EXPECT_EQ(FolderOf(path("x/y.mtvelor")), dir.path() + QStringLiteral("/x/"));
+}
+
+// The editors' To file over a user's UTF-8 table file (the save dialog's
+// own question to replace it answered yes): the user's remark and section
+// stay as they were, the file stays UTF-8, and From file reads the
+// editor's defaults back.
+class TableFilesOfTheEditors : public reftest::EditorTest
+{
+};
+
+TEST_F(TableFilesOfTheEditors, ToFileOverAUtf8FileKeepsTheUsersLinesAndFromFileReadsTheDefaultsBack)
+{
+    const struct {
+        TableKind kind;
+        std::function<TableEditorWindow *(reftables::EditorContext)> open;
+        device::SharedTable &shared;
+    } editors[] = {
+        {TableKind::Object, [](reftables::EditorContext c) { return ShowObjectsEditor(nullptr, std::move(c)); },
+         device::ProgramDeviceState()->ObjectTable},
+        {TableKind::Material, [](reftables::EditorContext c) { return ShowMaterialsEditor(nullptr, std::move(c)); },
+         device::ProgramDeviceState()->MaterialTable},
+    };
+    const Utf8Layout layouts[] = {
+        {"LF", false, "\n"},
+        {"byte order mark", true, "\n"},
+        {"CR LF", false, "\r\n"},
+        {"CR alone", false, "\r"},
+    };
+    for (const auto &editor : editors) {
+        for (const Utf8Layout &layout : layouts) {
+            SCOPED_TRACE(std::string(editor.kind == TableKind::Object ? "object editor, " : "material editor, ")
+                         + layout.what);
+            const QString file = dir->filePath(QStringLiteral("site") + TableFileExtension(editor.kind));
+            writeAll(file, usersUtf8File(editor.kind, layout));
+            editor.shared.assign(emptyTable(editor.kind));
+
+            TableEditorWindow *w = editor.open(context());
+            ASSERT_NE(w, nullptr);
+            w->ButtonDefaultClick();
+            saveAnswers = {file};
+            w->btnToFileClick();
+            EXPECT_TRUE(messages.empty());
+            expectUsersLinesKept(readAll(file), layout);
+
+            editor.shared.assign(emptyTable(editor.kind));
+            openAnswers = {file};
+            w->btnFromFileClick();
+            EXPECT_TRUE(messages.empty());
+            expectSameNames(editor.shared.snapshot(), DefaultTable(editor.kind), editor.kind);
+            delete w;
+            reftest::flushDeletes();
+            messages.clear();
+        }
+    }
 }
 
 } // namespace
