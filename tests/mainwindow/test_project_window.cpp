@@ -21,6 +21,7 @@
 #include "platform/widgets/ChartWidget.h"
 #include "platform/widgets/StatusBar.h"
 #include "platform/widgets/StringGridView.h"
+#include "platform/widgets/TextBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,6 +310,49 @@ TEST_F(ProjectWindow, ATypedCommentComesBackAsTypedOrNamesTheCharactersReplaced)
     EXPECT_EQ(form->MemoComment->toPlainText(), ends);
     form->StringGrid1->model().setRow(3);
     EXPECT_EQ(form->MemoComment->toPlainText(), stored);
+}
+
+// A non-breaking space is a character the comment file holds (0xA0 in
+// Windows-1251): pasted into a comment, in the middle and at both ends, it
+// goes in without a notice and comes back as it was, after another series
+// and back, and after a save and an open.
+TEST_F(ProjectWindow, ANonBreakingSpacePastedIntoACommentIsKept)
+{
+    Start();
+    QStringList shown;
+    QObject::connect(&form->Status, &StatusReporter::generalTextShown, form.get(),
+                     [&shown](const QString &text) { shown << text; });
+    const QString project = WriteProject(QStringLiteral("notes.velor"), *velortest::ChainStore529());
+    OpenFromCommandLine(project);
+
+    const QString pasted = QStringLiteral("\u00A0Crack 0,3\u00A0mm\nat axis\u00A0B\u00A0");
+    const auto memo = [&] { return platform::TypedText(form->MemoComment->document()); };
+    form->StringGrid1->model().setRow(3); // series 2
+    form->MemoComment->setFocus();
+    Settle();
+    shown.clear();
+    QApplication::clipboard()->setText(pasted);
+    form->MemoComment->paste();
+    EXPECT_EQ(memo(), pasted);
+    Settle();
+    EXPECT_EQ(shown, QStringList());
+
+    // Another series and back: written to the comment file, and read back.
+    form->StringGrid1->model().setRow(4);
+    form->StringGrid1->model().setRow(3);
+    EXPECT_EQ(memo(), pasted);
+    EXPECT_EQ(form->GetComment(1), QString(pasted).replace(u'\n', QStringLiteral("\r\n")));
+    EXPECT_TRUE(ReadBytes(form->Project.CommentPath()).contains("2=\"\xA0" "Crack 0,3\xA0mm\x01" "at axis\xA0" "B\xA0\""));
+
+    // Saved, another project opened, and this one opened again.
+    form->ASave->trigger();
+    OpenFromCommandLine(WriteProject(QStringLiteral("other.velor"), *EvenStore()));
+    EXPECT_EQ(form->GetComment(1), QString());
+    OpenFromCommandLine(project);
+    form->StringGrid1->model().setRow(4);
+    form->StringGrid1->model().setRow(3);
+    EXPECT_EQ(memo(), pasted);
+    EXPECT_EQ(form->GetComment(1), QString(pasted).replace(u'\n', QStringLiteral("\r\n")));
 }
 
 // An edit is written 5 s after the last key, or at once when something
