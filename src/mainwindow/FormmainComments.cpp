@@ -108,9 +108,11 @@ void TForm1::SetUpComments()
 void TForm1::CreateTempDir()
 {
     Guarded("CreateTempDir", [&] {
-        TempFolder_->Create([this](const QString &folder) {
-            // "Can't create folder" directly followed by the quoted folder.
-            const QString text = UiText(89) + QLatin1Char('"') + folder + QLatin1Char('"');
+        TempFolder_->Create([this](const QString &folder, int error) {
+            // "Can't create folder" directly followed by the quoted folder
+            // that was tried, and why on a line of its own.
+            const QString text = platform::WithReason(UiText(89) + QLatin1Char('"') + folder + QLatin1Char('"'),
+                                                      platform::FileErrorText(error));
             return MessageBox(QMessageBox::Question, text, QMessageBox::Retry | QMessageBox::Cancel,
                               QMessageBox::Cancel, true) == QMessageBox::Retry;
         });

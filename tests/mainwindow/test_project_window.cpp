@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -353,6 +354,40 @@ TEST_F(ProjectWindow, ANonBreakingSpacePastedIntoACommentIsKept)
     form->StringGrid1->model().setRow(3);
     EXPECT_EQ(memo(), pasted);
     EXPECT_EQ(form->GetComment(1), QString(pasted).replace(u'\n', QStringLiteral("\r\n")));
+}
+
+// The temporary folder cannot be made: with XDG_RUNTIME_DIR empty and
+// TMPDIR naming a folder that is missing, the Retry/Cancel box names the
+// folder that was tried there, and why, in the interface language.
+TEST_F(ProjectWindow, TheTemporaryFolderBoxNamesTheFolderTriedAndWhy)
+{
+    Start();
+    OpenFromCommandLine(WriteProject(QStringLiteral("plain.velor"), *EvenStore()));
+    ASSERT_TRUE(form->TempDir.isEmpty());
+    const QString missing = home.FilePath(QStringLiteral("missing"));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray());
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    const QString tried = missing + QStringLiteral("/velor41tft-") + QString::number(::geteuid());
+
+    Answerer answers;
+    answers.button = QMessageBox::Cancel;
+    for (const int lang : {UiLangEnglish, UiLangRussian}) {
+        SCOPED_TRACE(lang);
+        (lang == UiLangRussian ? form->ALangRus : form->ALangEng)->trigger();
+        answers.messages.clear();
+        form->StringGrid1->model().setRow(2);
+        TypeComment(QStringLiteral("needs a folder"));
+        form->StringGrid1->model().setRow(3); // the edit is written now
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].text, UiText(89, lang) + u'"' + tried + u'"' + u'\n'
+                                                + platform::FileErrorText(ENOENT, lang));
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Question);
+        EXPECT_TRUE(form->TempDir.isEmpty());
+    }
+    hadTmp ? qputenv("TMPDIR", oldTmp) : qunsetenv("TMPDIR");
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 // An edit is written 5 s after the last key, or at once when something
