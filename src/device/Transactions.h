@@ -13,8 +13,8 @@
 // Every transfer first checks the stop request, so a stopping worker leaves
 // a transaction at the next transfer (each bounded by the libusb time-out)
 // without the error path - except in a table write: once its first row is
-// on its way, every row is written (or a transfer fails), so that the
-// instrument never keeps a table half old, half new.
+// on its way, every row is written (or a transfer fails), so that a stop
+// never leaves the instrument's table half old, half new.
 //
 // The table transfers report how they go through DeviceState's
 // TableTransferTrack (begun, rows done, ended and how), and show their

@@ -37,8 +37,9 @@ enum UsbTextEntry : int {
     TxtDataCheckFailed = 34,
     // The program waits, before it ends, for a table write under way.
     TxtWaitingForWrite = 35,
-    // The program ends after a table write that did not end written: after
-    // "Can't write data to instrument" (the editors' text).
+    // A table write that stopped after rows of it went out (it failed, was
+    // given up on, or the program ends): after "Can't write data to
+    // instrument" (the editors' text).
     TxtTablePartlyWritten = 36,
     UsbTextEntryCount = 37,
 };

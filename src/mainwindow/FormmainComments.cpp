@@ -6,7 +6,8 @@
 // written 5 s after the last change, or at once (FlushPendingComment)
 // before the selected series, the archive or the comment file changes, so
 // that it always lands under the series it was typed for. The memo takes
-// no more than the comment file gives back.
+// no more than the comment file gives back, and its text is taken as typed
+// (platform::TypedText: a non-breaking space stays one).
 //
 // A write is a command on the archive: it holds the archive for its whole
 // length (a Retry/Cancel box of the temporary folder included), so no read
@@ -54,7 +55,7 @@ void TellUnheldCommentCharacters(TForm1 *form, const QString &unheld)
 // platform::cp1251Unheld lists them; empty when there were none.
 QString HoldCommentCharacters(QTextDocument *document)
 {
-    const QString text = document->toPlainText();
+    const QString text = platform::TypedText(document);
     if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
         return QString();
     const QString unheld = platform::cp1251Unheld(text);
@@ -107,9 +108,11 @@ void TForm1::SetUpComments()
 void TForm1::CreateTempDir()
 {
     Guarded("CreateTempDir", [&] {
-        TempFolder_->Create([this](const QString &folder) {
-            // "Can't create folder" directly followed by the quoted folder.
-            const QString text = UiText(89) + QLatin1Char('"') + folder + QLatin1Char('"');
+        TempFolder_->Create([this](const QString &folder, int error) {
+            // "Can't create folder" directly followed by the quoted folder
+            // that was tried, and why on a line of its own.
+            const QString text = platform::WithReason(UiText(89) + QLatin1Char('"') + folder + QLatin1Char('"'),
+                                                      platform::FileErrorText(error));
             return MessageBox(QMessageBox::Question, text, QMessageBox::Retry | QMessageBox::Cancel,
                               QMessageBox::Cancel, true) == QMessageBox::Retry;
         });
@@ -188,7 +191,7 @@ void TForm1::FitMemoComment()
     // Fewer characters than the limit always fit; counting is for the rest.
     if (document->characterCount() - 1 <= archive::kMaxCommentLength)
         return;
-    const QString text = MemoComment->toPlainText();
+    const QString text = platform::TypedText(MemoComment->document());
     const qsizetype fits = archive::CommentFitLength(text);
     if (fits >= text.size())
         return;
@@ -209,7 +212,7 @@ void TForm1::FitMemoComment()
 
 void TForm1::KeepMemoComment()
 {
-    const QString text = MemoComment->toPlainText();
+    const QString text = platform::TypedText(MemoComment->document());
     TimerWriteComment->stop();
     // The key is taken now, before anything can let events run.
     if (const std::optional<QString> key = archive::CommentKeyAt(archive::Archive(), CurrentOrdinal))

@@ -43,6 +43,9 @@ constexpr Reason kReasons[] = {
     {kFileLockedByOther, "Файл занят другой программой (другой копией этой программы?)",
      "The file is in use by another program (another copy of this program?)"},
     {kNotRegularFile, "Это не обычный файл", "This is not a regular file"},
+    {kNotAFolder, "Это не папка: на её месте файл или символическая ссылка",
+     "This is not a folder: a file or a symbolic link stands in its place"},
+    {kFolderOfOtherUser, "Папка принадлежит другому пользователю", "The folder belongs to another user"},
 };
 
 const Reason *reasonOf(int errnoValue)

@@ -12,9 +12,10 @@
 // The language is LangIndex (0 Russian, 1 English) unless one is given.
 //
 // Our file layers give causes of their own, which no errno names, in place
-// of an errno value (AtomicFileWriter::Error(), IniError::Error()): a file
-// the user made read-only, a file another program keeps locked, and a path
-// that is no file.
+// of an errno value (AtomicFileWriter::Error(), IniError::Error(),
+// RuntimeDirFailure): a file the user made read-only, a file another
+// program keeps locked, a path that is no file, and a private folder that
+// is no folder or is another user's.
 
 #include <QFileDevice>
 #include <QString>
@@ -30,6 +31,11 @@ inline constexpr int kFileLockedByOther = 0x10002;
 // Something at the path that is neither a file nor a folder (a pipe, a
 // device, a socket).
 inline constexpr int kNotRegularFile = 0x10003;
+// Where a folder of ours should be, something else stands: a file, or a
+// symbolic link (never followed).
+inline constexpr int kNotAFolder = 0x10004;
+// A folder that must be ours alone belongs to another user.
+inline constexpr int kFolderOfOtherUser = 0x10005;
 
 // The reason for an errno value; empty for 0.
 QString FileErrorText(int errnoValue);

@@ -1,8 +1,8 @@
 #include "platform/TempFolder.h"
 
+#include "platform/FileErrors.h"
 #include "platform/RuntimeDir.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -104,17 +104,22 @@ void deleteFolder(const QByteArray &path, int fd, unsigned days)
 }
 
 // A base given by the caller: made (one level, mode 0700) when missing.
-QString ensureBase(const QString &base)
+// Empty when it cannot be had, and error gets why.
+QString ensureBase(const QString &base, int &error)
 {
     const QByteArray encoded = QFile::encodeName(base);
     struct stat st {};
     if (::lstat(encoded.constData(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(encoded.constData(), 0700) != 0)
+        if (errno != ENOENT || ::mkdir(encoded.constData(), 0700) != 0 || ::lstat(encoded.constData(), &st) != 0) {
+            error = errno;
             return {};
-        if (::lstat(encoded.constData(), &st) != 0)
-            return {};
+        }
     }
-    return S_ISDIR(st.st_mode) ? base : QString();
+    if (!S_ISDIR(st.st_mode)) {
+        error = kNotAFolder;
+        return {};
+    }
+    return base;
 }
 
 } // namespace
@@ -124,16 +129,9 @@ QString TempFolderName(int n)
     return QStringLiteral("VELOR_") + QString::number(n);
 }
 
-QString TempFolderBase(QString *attempted)
+QString TempFolderBase(RuntimeDirFailure *failure)
 {
-    const QString base = runtimeSubDir(kBaseName);
-    if (base.isEmpty() && attempted != nullptr) {
-        QString root = userRuntimeDir();
-        if (root.isEmpty())
-            root = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/velor41tft-") + QString::number(::geteuid());
-        *attempted = root + QLatin1Char('/') + kBaseName;
-    }
-    return base;
+    return runtimeSubDir(kBaseName, failure);
 }
 
 void ForceDeleteFolder(const QString &folder, unsigned days)
@@ -190,10 +188,10 @@ bool TempFolder::Create(const AskRetry &askRetry)
         return true;
     release();
     for (;;) {
-        QString attempted = base_;
-        const QString base = base_.isEmpty() ? TempFolderBase(&attempted) : ensureBase(base_);
+        RuntimeDirFailure attempted{base_, 0};
+        const QString base = base_.isEmpty() ? TempFolderBase(&attempted) : ensureBase(base_, attempted.error);
         if (base.isEmpty()) {
-            if (askRetry && askRetry(attempted))
+            if (askRetry && askRetry(attempted.folder, attempted.error))
                 continue;
             return false;
         }
@@ -201,6 +199,7 @@ bool TempFolder::Create(const AskRetry &askRetry)
         CleanStaleTempFolders(base, kStaleFolderDays);
 
         QString failed;
+        int error = 0;
         for (int n = 0; n < kTempFolderCount; ++n) {
             const QString path = base + QLatin1Char('/') + TempFolderName(n);
             const QByteArray encoded = QFile::encodeName(path);
@@ -208,6 +207,7 @@ bool TempFolder::Create(const AskRetry &askRetry)
                 if (errno == EEXIST)
                     continue;
                 failed = path;
+                error = errno;
                 break;
             }
             // Between the mkdir and the lock a clean-up of another instance
@@ -225,7 +225,7 @@ bool TempFolder::Create(const AskRetry &askRetry)
         }
         if (failed.isEmpty())
             failed = base + QLatin1Char('/') + TempFolderName(kTempFolderCount - 1);
-        if (askRetry && askRetry(failed))
+        if (askRetry && askRetry(failed, error))
             continue;
         return false;
     }

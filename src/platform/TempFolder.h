@@ -18,12 +18,14 @@
 // files of ours are deleted.
 //
 // Public API (namespace platform):
-//   TempFolderBase(attempted)          the base folder, made when missing
+//   TempFolderBase(failure)            the base folder, made when missing
 //   ForceDeleteFolder(folder, days)    deletes the files, then the folder
 //   CleanStaleTempFolders(base, days)  the clean-up described above
 //   TempFolder                         makes, holds and removes the folder
 //
 // All of this is for the GUI thread.
+
+#include "platform/RuntimeDir.h"
 
 #include <QString>
 
@@ -38,9 +40,9 @@ inline constexpr unsigned kStaleFolderDays = 7;
 QString TempFolderName(int n);
 
 // The base folder of the instance folders, created (mode 0700) when
-// missing. Empty when it cannot be had; attempted (when given) then names
-// the folder that was tried, for the message.
-QString TempFolderBase(QString *attempted = nullptr);
+// missing. Empty when it cannot be had; failure (when given) then names
+// the folder that was tried and why it could not be had, for the message.
+QString TempFolderBase(RuntimeDirFailure *failure = nullptr);
 
 // Deletes the entries of the folder and then the folder itself. With days
 // other than 0 it stops at the first entry (in listing order) whose last
@@ -58,9 +60,10 @@ void CleanStaleTempFolders(const QString &base, unsigned days = kStaleFolderDays
 
 class TempFolder {
 public:
-    // Asked with a folder that cannot be made; true tries again, false
-    // gives up.
-    using AskRetry = std::function<bool(const QString &folder)>;
+    // Asked with a folder that cannot be made and why (an errno value or
+    // a cause of FileErrors.h; 0 when all 1000 names are in use); true
+    // tries again, false gives up.
+    using AskRetry = std::function<bool(const QString &folder, int error)>;
 
     // base: the folder to make the instance folders in; empty for
     // TempFolderBase().
@@ -74,7 +77,7 @@ public:
     // Makes the folder unless this object holds one that still exists:
     // makes the base, cleans up stale folders, then takes the first free
     // VELOR_<n>. When the base or a folder cannot be made, askRetry is asked
-    // with its path; when it gives up, Path() is empty and the answer is
+    // with the path that was tried and why; when it gives up, Path() is empty and the answer is
     // false. A folder taken by another instance at the same moment is
     // skipped silently. When all 1000 names are in use, askRetry is asked
     // with the last one.

@@ -393,7 +393,7 @@ void TableEditorWindow::readFromDevice()
         return;
     }
     if (end != WaitEnd::Completed) {
-        giveUp(TxtCantRead);
+        giveUp(text(TxtCantRead));
         return;
     }
     // The worker has replaced the table whole before it signalled.
@@ -411,13 +411,15 @@ void TableEditorWindow::writeToDevice()
     std::vector<quint8> table = sharedTable().snapshot();
     if (!GridToBuffer(table) || !self)
         return; // the window went away under a message
+    // No write of this press is numbered until it is asked for.
+    m_awaitedWrite = 0;
     const WaitEnd end = transfer(m_setup.writeRequest, m_setup.writeDone, &table);
     if (!self)
         return;
     if (end == WaitEnd::Unsupported && !m_writeToldAtClose)
         refused();
     else if (end == WaitEnd::TimedOut || end == WaitEnd::Failed || end == WaitEnd::Unsupported)
-        giveUp(TxtCantWrite);
+        giveUp(cantWriteText());
 }
 
 // The instrument the worker opened is of the older generation (swapped in
@@ -478,17 +480,27 @@ void TableEditorWindow::tellUnfinishedWrite()
     if (m_writeToldAtClose)
         return;
     const device::TableTransferTrack &track = m_state->tableTransfer(m_setup.kind, true);
-    const quint64 begun = track.Begun.load();
-    const bool ended = begun >= m_awaitedWrite && track.Ended.load() >= m_awaitedWrite;
+    const bool ended = track.Begun.load() >= m_awaitedWrite && track.Ended.load() >= m_awaitedWrite;
     if (ended && track.lastEnd() == device::TableTransferEnd::Done)
         return;
-    // Rows counts the rows of the transfer begun last.
-    const bool partly = begun == m_awaitedWrite && track.Rows.load() > 0;
     m_writeToldAtClose = true;
+    message(QMessageBox::Warning, cantWriteText());
+}
+
+// "Can't write data to instrument", and, when rows of the write waited for
+// went out, that the instrument's table is now partly written, so that it
+// is written again. Rows counts the rows of the transfer begun last: they
+// are the awaited write's when that is the one begun last. A write given
+// up on ends at its next exchange, so no row follows those counted now but
+// one whose record was already on its way.
+QString TableEditorWindow::cantWriteText() const
+{
+    const device::TableTransferTrack &track = m_state->tableTransfer(m_setup.kind, true);
+    const bool partly = m_awaitedWrite != 0 && track.Begun.load() == m_awaitedWrite && track.Rows.load() > 0;
     QString warning = text(TxtCantWrite);
     if (partly)
         warning += QLatin1Char('\n') + device::usbText(device::TxtTablePartlyWritten);
-    message(QMessageBox::Warning, warning);
+    return warning;
 }
 
 // Puts the table to send (when there is one) into the shared table while
@@ -568,7 +580,7 @@ TableEditorWindow::WaitEnd TableEditorWindow::transfer(device::SyncEvent request
 // then every pending request is dropped. A transfer still running, given
 // up, ends at its next exchange; until the worker is seen idle again the
 // device buttons stay off, so no later request of ours meets it.
-void TableEditorWindow::giveUp(int textEntry)
+void TableEditorWindow::giveUp(const QString &warning)
 {
     const QPointer<device::USBThread> worker = m_context.device;
     const std::shared_ptr<device::SyncEvents> events = m_events;
@@ -580,7 +592,7 @@ void TableEditorWindow::giveUp(int textEntry)
     // The program's close may have told it already, before it ended.
     const bool told = std::exchange(m_writeToldAtClose, false);
     if (!told)
-        message(QMessageBox::Warning, text(textEntry));
+        message(QMessageBox::Warning, warning);
     if (worker)
         worker->ResetSyncEvents();
     else if (events)

@@ -15,7 +15,10 @@
 // back, and one it has taken is given up (DeviceState's settling): the
 // worker then ends it at its next exchange as a link error, never as done,
 // so the user is never told two opposite things; only a transfer the worker
-// delivered just before is still waited for. A transfer refused by an
+// delivered just before is still waited for. A write that failed or was
+// given up on after rows of it went out has left the instrument's table
+// partly new, partly old: its warning says so, and asks for it to be
+// written again. A transfer refused by an
 // instrument of the older generation (swapped in with no device notice)
 // ends in the main window's text for the refusal.
 //
@@ -202,7 +205,8 @@ private:
     void readFromDevice();
     void writeToDevice();
     WaitEnd transfer(device::SyncEvent request, device::SyncEvent completion, const std::vector<quint8> *send);
-    void giveUp(int textEntry);
+    void giveUp(const QString &warning);
+    QString cantWriteText() const;
     void refused();
     void watchForIdle();
     qint64 now() const;

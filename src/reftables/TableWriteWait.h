@@ -4,7 +4,9 @@
 // cuts such a write between rows, also when it is told to stop), so the
 // close waits for the write to end before it waits for the worker, and
 // says so, instead of ending the process under it. The instrument's table
-// is its calibration: it is never left half old, half new.
+// is its calibration: the close never leaves it half old, half new. Only a
+// write that fails, or that its editor gives up on, stops between rows,
+// and the one warning that tells of it says so (here, or the editor's own).
 //
 // When the write that an editor waits for did not end written (it failed,
 // or the worker was told to stop before it began, or it still runs as the

@@ -21,6 +21,7 @@
 #include "platform/widgets/ChartWidget.h"
 #include "platform/widgets/StatusBar.h"
 #include "platform/widgets/StringGridView.h"
+#include "platform/widgets/TextBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -309,6 +311,83 @@ TEST_F(ProjectWindow, ATypedCommentComesBackAsTypedOrNamesTheCharactersReplaced)
     EXPECT_EQ(form->MemoComment->toPlainText(), ends);
     form->StringGrid1->model().setRow(3);
     EXPECT_EQ(form->MemoComment->toPlainText(), stored);
+}
+
+// A non-breaking space is a character the comment file holds (0xA0 in
+// Windows-1251): pasted into a comment, in the middle and at both ends, it
+// goes in without a notice and comes back as it was, after another series
+// and back, and after a save and an open.
+TEST_F(ProjectWindow, ANonBreakingSpacePastedIntoACommentIsKept)
+{
+    Start();
+    QStringList shown;
+    QObject::connect(&form->Status, &StatusReporter::generalTextShown, form.get(),
+                     [&shown](const QString &text) { shown << text; });
+    const QString project = WriteProject(QStringLiteral("notes.velor"), *velortest::ChainStore529());
+    OpenFromCommandLine(project);
+
+    const QString pasted = QStringLiteral("\u00A0Crack 0,3\u00A0mm\nat axis\u00A0B\u00A0");
+    const auto memo = [&] { return platform::TypedText(form->MemoComment->document()); };
+    form->StringGrid1->model().setRow(3); // series 2
+    form->MemoComment->setFocus();
+    Settle();
+    shown.clear();
+    QApplication::clipboard()->setText(pasted);
+    form->MemoComment->paste();
+    EXPECT_EQ(memo(), pasted);
+    Settle();
+    EXPECT_EQ(shown, QStringList());
+
+    // Another series and back: written to the comment file, and read back.
+    form->StringGrid1->model().setRow(4);
+    form->StringGrid1->model().setRow(3);
+    EXPECT_EQ(memo(), pasted);
+    EXPECT_EQ(form->GetComment(1), QString(pasted).replace(u'\n', QStringLiteral("\r\n")));
+    EXPECT_TRUE(ReadBytes(form->Project.CommentPath()).contains("2=\"\xA0" "Crack 0,3\xA0mm\x01" "at axis\xA0" "B\xA0\""));
+
+    // Saved, another project opened, and this one opened again.
+    form->ASave->trigger();
+    OpenFromCommandLine(WriteProject(QStringLiteral("other.velor"), *EvenStore()));
+    EXPECT_EQ(form->GetComment(1), QString());
+    OpenFromCommandLine(project);
+    form->StringGrid1->model().setRow(4);
+    form->StringGrid1->model().setRow(3);
+    EXPECT_EQ(memo(), pasted);
+    EXPECT_EQ(form->GetComment(1), QString(pasted).replace(u'\n', QStringLiteral("\r\n")));
+}
+
+// The temporary folder cannot be made: with XDG_RUNTIME_DIR empty and
+// TMPDIR naming a folder that is missing, the Retry/Cancel box names the
+// folder that was tried there, and why, in the interface language.
+TEST_F(ProjectWindow, TheTemporaryFolderBoxNamesTheFolderTriedAndWhy)
+{
+    Start();
+    OpenFromCommandLine(WriteProject(QStringLiteral("plain.velor"), *EvenStore()));
+    ASSERT_TRUE(form->TempDir.isEmpty());
+    const QString missing = home.FilePath(QStringLiteral("missing"));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray());
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    const QString tried = missing + QStringLiteral("/velor41tft-") + QString::number(::geteuid());
+
+    Answerer answers;
+    answers.button = QMessageBox::Cancel;
+    for (const int lang : {UiLangEnglish, UiLangRussian}) {
+        SCOPED_TRACE(lang);
+        (lang == UiLangRussian ? form->ALangRus : form->ALangEng)->trigger();
+        answers.messages.clear();
+        form->StringGrid1->model().setRow(2);
+        TypeComment(QStringLiteral("needs a folder"));
+        form->StringGrid1->model().setRow(3); // the edit is written now
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].text, UiText(89, lang) + u'"' + tried + u'"' + u'\n'
+                                                + platform::FileErrorText(ENOENT, lang));
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Question);
+        EXPECT_TRUE(form->TempDir.isEmpty());
+    }
+    hadTmp ? qputenv("TMPDIR", oldTmp) : qunsetenv("TMPDIR");
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 // An edit is written 5 s after the last key, or at once when something

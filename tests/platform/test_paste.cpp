@@ -1,7 +1,7 @@
 // Pasting into the text inputs of our own widgets: the text box takes
 // nothing from a missing source or one without a single format (Qt 6.4's
 // own text box brings the program down on it) and everything else as
-// QPlainTextEdit does; the grid's edit field and the report preview's find
+// QPlainTextEdit does, and gives its text with a non-breaking space kept; the grid's edit field and the report preview's find
 // box take Ctrl+V, Shift+Insert and a middle click from an empty clipboard
 // without harm and paste a text.
 
@@ -65,6 +65,19 @@ TEST(TextBox, TakesWhatASourceHoldsAndNothingFromAMissingOrEmptyOne)
         box.insertFromMimeData(c.source.get());
         EXPECT_EQ(box.toPlainText().toStdU16String(), std::u16string(c.after));
     }
+}
+
+// The box's text as typed: line ends as toPlainText() gives them (between
+// blocks, and a line break typed with Shift+Return), and a non-breaking
+// space kept, which toPlainText() turns into a blank.
+TEST(TextBox, TypedTextKeepsANonBreakingSpace)
+{
+    platform::TextBox box;
+    box.setPlainText(QStringLiteral("\u00A0a\u00A0b\nc"));
+    box.moveCursor(QTextCursor::End);
+    box.textCursor().insertText(QString(QChar(QChar::LineSeparator)) + QStringLiteral("d\u00A0"));
+    EXPECT_EQ(platform::TypedText(box.document()), QStringLiteral("\u00A0a\u00A0b\nc\nd\u00A0"));
+    EXPECT_EQ(box.toPlainText(), QStringLiteral(" a b\nc\nd "));
 }
 
 // A line input of ours, made ready to be typed into.

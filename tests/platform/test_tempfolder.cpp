@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileErrors.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <ctime>
 #include <optional>
 
@@ -50,7 +52,7 @@ QStringList entries(const QString &folder)
 }
 
 // Any question would mean the folder could not be made.
-const platform::TempFolder::AskRetry kNoQuestion = [](const QString &folder) {
+const platform::TempFolder::AskRetry kNoQuestion = [](const QString &folder, int) {
     ADD_FAILURE() << "asked about " << folder.toStdString();
     return false;
 };
@@ -175,8 +177,9 @@ TEST_F(TempFolderTest, BaseThatCannotBeMadeAsksAndGivesUp)
     makeFile(file);
     platform::TempFolder temp(file + "/base");
     QStringList asked;
-    const bool made = temp.Create([&](const QString &folder) {
+    const bool made = temp.Create([&](const QString &folder, int error) {
         asked << folder;
+        EXPECT_EQ(error, ENOTDIR);
         return asked.size() < 2; // Retry once, then Cancel
     });
     EXPECT_FALSE(made);
@@ -209,6 +212,78 @@ TEST(TempFolderBase, PrivateFolderInTheRuntimeFolder)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Sets an environment variable (or the current folder) for the length of
+// a scope and puts it back.
+class EnvSetting {
+public:
+    EnvSetting(const char *name, const QByteArray &value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvSetting() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+    EnvSetting(const EnvSetting &) = delete;
+    EnvSetting &operator=(const EnvSetting &) = delete;
+
+private:
+    const char *name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// When the base cannot be had, the question names the folder that was
+// really tried, and why: with XDG_RUNTIME_DIR empty, the private folder in
+// the temporary folder that TMPDIR names, missing or relative (taken from
+// the current folder), or whatever stands in the way.
+TEST_F(TempFolderTest, TheQuestionNamesTheFolderTriedAndWhy)
+{
+    const QString me = QStringLiteral("velor41tft-") + QString::number(::geteuid());
+    const QString temp = root.filePath("temp");
+    ASSERT_TRUE(QDir().mkdir(temp));
+    makeFile(temp + "/" + me);
+    const QString runtime = root.filePath("run");
+    ASSERT_TRUE(QDir().mkdir(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    makeFile(runtime + "/velor41tft");
+    struct Case {
+        const char *what;
+        QByteArray xdg;
+        QByteArray tmpdir;
+        QString tried;
+        int error;
+    };
+    const Case cases[] = {
+        {"TMPDIR missing", "", QFile::encodeName(root.filePath("missing")), root.filePath("missing") + "/" + me,
+         ENOENT},
+        {"TMPDIR relative", "", "missing/tmp", root.filePath("missing/tmp") + "/" + me, ENOENT},
+        {"a file where the private folder goes", "", QFile::encodeName(temp), temp + "/" + me, platform::kNotAFolder},
+        {"a file where the base goes", QFile::encodeName(runtime), QFile::encodeName(temp), runtime + "/velor41tft",
+         platform::kNotAFolder},
+    };
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const EnvSetting xdg("XDG_RUNTIME_DIR", c.xdg);
+        const EnvSetting tmpdir("TMPDIR", c.tmpdir);
+        platform::RuntimeDirFailure failure;
+        EXPECT_EQ(platform::TempFolderBase(&failure), QString());
+        EXPECT_EQ(failure.folder, c.tried);
+        EXPECT_EQ(failure.error, c.error) << platform::FileErrorText(failure.error, 1).toStdString();
+
+        platform::TempFolder folder;
+        QStringList asked;
+        EXPECT_FALSE(folder.Create([&](const QString &tried, int error) {
+            asked << tried;
+            EXPECT_EQ(error, c.error);
+            return false;
+        }));
+        EXPECT_EQ(asked, QStringList({c.tried}));
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("missing")));
+    }
+    EXPECT_TRUE(QDir::setCurrent(current));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // as soon as the worker gave it up, a slow one whose rows keep coming is
 // waited for to its end, and one whose instrument stops answering ends in
 // the warning and the reset of the pending requests, while the transfer
-// still running keeps the editor's device buttons off. A typed name is a
+// still running keeps the editor's device buttons off. A write that stops
+// after rows of it went out says that the instrument's table is now partly
+// written, once, in the user's language. A typed name is a
 // change the close question asks about. The time-outs run on a clock of
 // the test's own.
 
@@ -17,6 +19,8 @@
 #include "device/SimControl.h"
 #include "device/UsbTextTable.h"
 #include "device/Usbthread.h"
+#include "mainwindow/Messages.h"
+#include "platform/Language.h"
 #include "platform/widgets/EditableGrid.h"
 #include "reftables/Materials.h"
 #include "reftables/Objects.h"
@@ -43,6 +47,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
+        // The worker's texts in the language of the editors' own.
+        platform::LangIndex = lang;
         ASSERT_TRUE(sim.load()) << "the simulated libusb-0.1.so.4 is not first in LD_LIBRARY_PATH: "
                                 << sim.error().toStdString();
         sim.reset();
@@ -63,6 +69,7 @@ protected:
     {
         EditorTest::TearDown();
         worker.reset();
+        platform::LangIndex = 0;
     }
 
     device::DeviceState &state() { return *worker->state(); }
@@ -153,6 +160,16 @@ protected:
     bool armed = false;
     bool jumped = false;
 };
+
+// The warning of a write that did not end written, in the given language:
+// with the rows that went out, the instrument's table is partly written.
+QString CantWriteText(bool partly, int lang = 1)
+{
+    QString text = UiText(TxtCantWrite, lang);
+    if (partly)
+        text += u'\n' + device::usbText(device::TxtTablePartlyWritten, lang);
+    return text;
+}
 
 // Floats that no "0.000E+00" text gives back, a not-a-number with a
 // payload, and a name with a byte that has no character.
@@ -267,15 +284,19 @@ TEST_F(Transfer, ATransferThatFailsEndsInTheWarningAsSoonAsTheWorkerGaveItUp)
         const char *fault;
         TableKind kind;
         bool write;
-        int warning;
+        QString warning;
         int status; // the worker's text in status panel 0
     };
     const Case cases[] = {
-        {"read, time-out at its first transfer", "timeout_at=1", TableKind::Object, false, TxtCantRead,
+        {"read, time-out at its first transfer", "timeout_at=1", TableKind::Object, false, EnglishText(TxtCantRead),
          device::TxtUsbConnectionError},
-        {"read, checksums never right", "bad_crc=always", TableKind::Object, false, TxtCantRead,
+        {"read, checksums never right", "bad_crc=always", TableKind::Object, false, EnglishText(TxtCantRead),
          device::TxtDataCheckFailed},
-        {"write, time-out in its seventh row", "timeout_at=20", TableKind::Material, true, TxtCantWrite,
+        // Six rows went out: the instrument's table is partly written.
+        {"write, time-out in its seventh row", "timeout_at=20", TableKind::Material, true, CantWriteText(true),
+         device::TxtUsbConnectionError},
+        // No row went out: the table is as it was.
+        {"write, time-out at its first transfer", "timeout_at=1", TableKind::Object, true, CantWriteText(false),
          device::TxtUsbConnectionError},
     };
     for (const Case &c : cases) {
@@ -298,7 +319,7 @@ TEST_F(Transfer, ATransferThatFailsEndsInTheWarningAsSoonAsTheWorkerGaveItUp)
         else
             w->btnFromDeviceClick();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, EnglishText(c.warning));
+        EXPECT_EQ(messages[0].text, c.warning);
         EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
         EXPECT_EQ(messages[0].title, kAppTitle);
         // The grid keeps what it showed, the table still counts as changed.
@@ -377,7 +398,7 @@ TEST_F(Transfer, AnInstrumentThatStopsAnsweringEndsInTheWarningAndTheDeviceButto
     };
     w->btnToDeviceClick();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, EnglishText(TxtCantWrite));
+    EXPECT_EQ(messages[0].text, CantWriteText(true));
     EXPECT_EQ(linkAtWarning, quint32(device::LinkWriteMaterials));
     EXPECT_TRUE(heldAtWarning);
     EXPECT_FALSE(worker->events()->isSet(SyncEvent::ObjRdEvent));
@@ -417,34 +438,44 @@ TEST_F(Transfer, AnInstrumentThatStopsAnsweringEndsInTheWarningAndTheDeviceButto
 
 TEST_F(Transfer, ATransferGivenUpOnEndsAsItsWarningSaidNeverAsDone)
 {
-    // The instrument stops answering in the fifth row; the editor's limit
+    // The instrument stops answering as a row goes out; the editor's limit
     // passes while it stands still, the warning is given, then the
     // instrument answers again and the worker finds the transfer given up.
+    // A write given up on after rows of it went out says that the
+    // instrument's table is now partly written, in the user's language.
     struct Case
     {
         const char *name;
         bool write;
-        int warning;
+        quint32 heldAtRow; // the rows done when the instrument stops answering
+        int lang;
+        QString warning;
         int doneText; // the worker's text for a transfer that ended done
     };
     const Case cases[] = {
-        {"read", false, TxtCantRead, device::TxtMaterialsReaded},
-        {"write", true, TxtCantWrite, device::TxtMaterialsWrited},
+        {"read, fifth row", false, 4, 1, EnglishText(TxtCantRead), device::TxtMaterialsReaded},
+        {"write, fifth row, English", true, 4, 1, CantWriteText(true, 1), device::TxtMaterialsWrited},
+        {"write, fifth row, Russian", true, 4, 0, CantWriteText(true, 0), device::TxtMaterialsWrited},
+        {"write, first row", true, 0, 1, CantWriteText(false, 1), device::TxtMaterialsWrited},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
         armed = jumped = false;
+        lang = c.lang;
+        platform::LangIndex = c.lang;
         ASSERT_TRUE(pumpUntil([this] { return state().isIdle(); }));
         QStringList texts;
         QObject receiver;
         for (const auto signal : {&device::USBThread::generalText, &device::USBThread::linkText})
             QObject::connect(worker.get(), signal, &receiver, [&](const QString &text) { texts << text; });
         TransferStall stall;
-        const auto rowsDone = [&] { return state().tableTransfer(TableKind::Material, c.write).Rows.load(); };
+        const device::TableTransferTrack &track = state().tableTransfer(TableKind::Material, c.write);
+        const quint64 begunBefore = track.Begun.load();
         const int writesBefore = sim.stat("material_writes");
+        const std::vector<QByteArray> rowsBefore = instrumentRows(TableKind::Material);
         sim.setTransferHook([&](long, int, bool) {
-            if (rowsDone() == 4)
+            if (track.Begun.load() > begunBefore && track.Rows.load() == c.heldAtRow)
                 stall.hold();
         });
         TfrmMaterials *w = editorGivingUpWhenHeld(stall);
@@ -456,17 +487,26 @@ TEST_F(Transfer, ATransferGivenUpOnEndsAsItsWarningSaidNeverAsDone)
             w->btnFromDeviceClick();
         onMessage = nullptr;
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, EnglishText(c.warning));
+        EXPECT_EQ(messages[0].text, c.warning);
         ASSERT_TRUE(pumpUntil([&] { return w->btnFromDevice->isEnabled() && state().isIdle(); }));
 
         // The worker's own end agrees: a link error, never "... readed" or
         // "... writed"; a read leaves the table as it was, a write stops
-        // after the rows it had written.
+        // after the rows it had written. Nothing more is told.
         ASSERT_TRUE(pumpUntil([&] { return texts.contains(device::usbText(device::TxtUsbConnectionError)); }))
             << texts.join(u'\n').toStdString();
         EXPECT_FALSE(texts.contains(device::usbText(c.doneText)));
+        EXPECT_EQ(messages.size(), 1u);
         if (c.write) {
-            EXPECT_EQ(sim.stat("material_writes") - writesBefore, 4);
+            EXPECT_EQ(sim.stat("material_writes") - writesBefore, int(c.heldAtRow));
+            const std::vector<QByteArray> rows = instrumentRows(TableKind::Material);
+            const std::vector<quint8> sent = state().MaterialTable.snapshot();
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                if (r < c.heldAtRow)
+                    EXPECT_EQ(rows[r].left(52), QByteArray(reinterpret_cast<const char *>(sent.data()) + r * 56, 52)) << r;
+                else
+                    EXPECT_EQ(rows[r], rowsBefore[r]) << r;
+            }
         } else {
             EXPECT_EQ(state().MaterialTable.snapshot(), tableBefore);
             EXPECT_EQ(w->StringGridMaterialParam()->model().cell(2, 1), QStringLiteral("Heavy concrete"));

@@ -3,6 +3,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextDocument>
 
 namespace platform {
 namespace {
@@ -65,6 +66,28 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     composed.setCommitString(filtered, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&composed);
     event->setAccepted(composed.isAccepted());
+}
+
+QString TypedText(const QTextDocument *document)
+{
+    if (!document)
+        return QString();
+    // The separators of blocks, lines and frames become line feeds, as in
+    // toPlainText(); everything else stays as the document holds it.
+    QString text = document->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0xFDD0: // the start of a frame
+        case 0xFDD1: // the end of a frame
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 } // namespace platform

@@ -10,12 +10,17 @@
 // an input method commits, and the text of every paste or drop before it
 // is inserted, and gives the text to insert in its place; the insertion is
 // then the editor's own, one step of its undo as usual.
+//
+// TypedText(document) is the text as it stands in the box: what
+// toPlainText() gives, but with every non-breaking space (U+00A0) kept,
+// which toPlainText() turns into a blank.
 
 #include <QPlainTextEdit>
 
 #include <functional>
 
 class QMimeData;
+class QTextDocument;
 
 namespace platform {
 
@@ -37,5 +42,9 @@ protected:
 private:
     InputFilter m_inputFilter;
 };
+
+// The document's plain text, lines ended by line feeds, every character as
+// it was typed (a non-breaking space stays one).
+QString TypedText(const QTextDocument *document);
 
 } // namespace platform
