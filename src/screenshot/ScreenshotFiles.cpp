@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace screenshot {
 
@@ -86,7 +85,10 @@ bool EncodeJpeg(const QImage &picture, QByteArray *out)
     info->err = jpeg_std_error(&errors->manager);
     errors->manager.error_exit = JpegFail;
     errors->manager.output_message = JpegQuiet;
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(rgb.width()) * 3);
+    // One row of samples, made before the jump point: nothing the jump
+    // back skips owns memory.
+    const std::size_t rowSize = static_cast<std::size_t>(rgb.width()) * 3;
+    const auto row = std::make_unique<JSAMPLE[]>(rowSize);
     if (setjmp(errors->jump) != 0) {
         jpeg_destroy_compress(info.get());
         return false;
@@ -106,8 +108,8 @@ bool EncodeJpeg(const QImage &picture, QByteArray *out)
     jpeg_start_compress(info.get(), TRUE);
     while (info->next_scanline < info->image_height) {
         const uchar *line = rgb.constScanLine(static_cast<int>(info->next_scanline));
-        std::copy(line, line + row.size(), row.begin());
-        JSAMPROW rows[1] = {row.data()};
+        std::copy(line, line + rowSize, row.get());
+        JSAMPROW rows[1] = {row.get()};
         jpeg_write_scanlines(info.get(), rows, 1);
     }
     jpeg_finish_compress(info.get());
