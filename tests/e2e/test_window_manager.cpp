@@ -276,6 +276,8 @@ TEST_F(WindowManagerTest, TheFirstStartLanguageDialogHasNoTitleBarButtonsAndItsW
 // Width and Height size the window inside it, as the program stores them.
 struct StoredPlaceCase {
     const char *name;
+    const char *langId;
+    int lang;
     int screenWidth, screenHeight;
     int left, top, width, height;
     int historyHeight; // 0: none stored
@@ -298,7 +300,7 @@ TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
     ASSERT_TRUE(wm.Start(xvfb, &error)) << error;
     const QRect screen(0, 0, c.screenWidth, c.screenHeight);
 
-    std::string settings = "[Config]\r\nLangId=Eng\r\n[FormMain]\r\nLeft=" + std::to_string(c.left) +
+    std::string settings = "[Config]\r\nLangId=" + std::string(c.langId) + "\r\n[FormMain]\r\nLeft=" + std::to_string(c.left) +
                            "\r\nTop=" + std::to_string(c.top) + "\r\nWidth=" + std::to_string(c.width) +
                            "\r\nHeight=" + std::to_string(c.height) + "\r\nMaximized=0\r\n";
     if (c.historyHeight)
@@ -307,7 +309,7 @@ TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
     ASSERT_TRUE(e2e::WriteFile(e2ewindow::SettingsPath(home), settings));
     e2e::Program program;
     ASSERT_TRUE(program.Start(xvfb, home));
-    const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, UiLangEnglish)));
+    const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, c.lang)));
     ASSERT_FALSE(main.empty()) << program.Output();
 
     QRect frame;
@@ -320,7 +322,7 @@ TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
     e2e::Geometry m;
     ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
     ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
-    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, UiLangEnglish)));
+    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, c.lang)));
     ASSERT_FALSE(history.empty()) << program.Output();
     QRect historyFrame;
     EXPECT_TRUE(e2e::WaitUntil(
@@ -358,10 +360,12 @@ TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredPlaces,
-    ::testing::Values(StoredPlaceCase{"LargerAtTheCorner", 1024, 768, 0, 0, 1200, 900, 2000, false},
-                      StoredPlaceCase{"LargerInTheMiddle", 1366, 768, 300, 200, 1200, 900, 0, false},
-                      StoredPlaceCase{"FarLarger", 1280, 1024, 0, 0, 5000, 5000, 0, false},
-                      StoredPlaceCase{"BelowAndRight", 1280, 1024, 900, 900, 800, 600, 0, false},
-                      StoredPlaceCase{"Fits", 1280, 1024, 40, 30, 800, 600, 0, true},
-                      StoredPlaceCase{"FitsWithAHigherHistory", 1024, 768, 40, 30, 800, 600, 2000, true}),
+    ::testing::Values(
+        StoredPlaceCase{"LargerAtTheCorner", "Eng", UiLangEnglish, 1024, 768, 0, 0, 1200, 900, 2000, false},
+        StoredPlaceCase{"LargerInTheMiddleRussian", "Rus", UiLangRussian, 1366, 768, 300, 200, 1200, 900, 0, false},
+        StoredPlaceCase{"FarLarger", "Eng", UiLangEnglish, 1280, 1024, 0, 0, 5000, 5000, 0, false},
+        StoredPlaceCase{"BelowAndRightRussian", "Rus", UiLangRussian, 1280, 1024, 900, 900, 800, 600, 0, false},
+        StoredPlaceCase{"Fits", "Eng", UiLangEnglish, 1280, 1024, 40, 30, 800, 600, 0, true},
+        StoredPlaceCase{"FitsWithAHigherHistoryRussian", "Rus", UiLangRussian, 1024, 768, 40, 30, 800, 600, 2000,
+                        true}),
     [](const ::testing::TestParamInfo<StoredPlaceCase> &info) { return std::string(info.param.name); });
