@@ -300,9 +300,10 @@ TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
     ASSERT_TRUE(wm.Start(xvfb, &error)) << error;
     const QRect screen(0, 0, c.screenWidth, c.screenHeight);
 
-    std::string settings = "[Config]\r\nLangId=" + std::string(c.langId) + "\r\n[FormMain]\r\nLeft=" + std::to_string(c.left) +
-                           "\r\nTop=" + std::to_string(c.top) + "\r\nWidth=" + std::to_string(c.width) +
-                           "\r\nHeight=" + std::to_string(c.height) + "\r\nMaximized=0\r\n";
+    std::string settings = "[Config]\r\nLangId=" + std::string(c.langId) + "\r\n[FormMain]\r\nLeft=" +
+                           std::to_string(c.left) + "\r\nTop=" + std::to_string(c.top) +
+                           "\r\nWidth=" + std::to_string(c.width) + "\r\nHeight=" + std::to_string(c.height) +
+                           "\r\nMaximized=0\r\n";
     if (c.historyHeight)
         settings += "[frmStatus]\r\nHeight=" + std::to_string(c.historyHeight) + "\r\n";
     ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
