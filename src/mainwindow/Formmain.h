@@ -69,7 +69,6 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
-#include <QRect>
 #include <QStringList>
 
 #include <atomic>

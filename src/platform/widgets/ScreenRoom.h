@@ -41,7 +41,6 @@ public:
         QSize inside; // the window's own size in it
     };
     void Arm();
-    bool Armed() const { return armed_; }
     // Where the window is to go now; nullopt for nowhere.
     std::optional<Placement> Check(const QWidget *window);
 
