@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libxkbcommon-dev qt6-image-formats-plugins qt6-translations-l10n
   libusb-dev libusb-0.1-4 libudev-dev libjpeg-dev zlib1g-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip x11-utils imagemagick openbox
+  xvfb xauth xdotool xclip x11-utils imagemagick openbox wmctrl
   fonts-dejavu-core fonts-liberation
 )
 

@@ -32,6 +32,9 @@ TForm1::TForm1(QWidget *owner) : QMainWindow(owner)
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(MainWindowMinWidth, MainWindowMinHeight);
     resize(539, 374);
+    // Once framed, and each time it is restored, the whole window is put on
+    // the screen.
+    framePlacement_.Attach(this, [this](const platform::FramePlacement::Placement &p) { setGeometry(p.inside); });
     CreateActions();
     CreateMenus();
     CreateClientControls();

@@ -340,10 +340,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::KeepFrameOnScreen()
 {
-    if (const std::optional<platform::FramePlacement::Placement> p = framePlacement_.Check(this)) {
-        resize(p->inside);
-        move(p->frame.topLeft());
-    }
+    framePlacement_.Look();
 }
 
 // A docked history window moves with the main window; an undocked one may

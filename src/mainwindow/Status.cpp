@@ -156,6 +156,10 @@ TfrmStatus::TfrmStatus(QWidget *mainWindow, int storedHeight, const QString &cap
     TimerSaveFormParam->setInterval(PlaceDelayMs);
     connect(TimerSaveFormParam, &QTimer::timeout, this, &TfrmStatus::TimerSaveFormParamTimer);
     TimerSaveFormParam->start();
+
+    m_framePlacement.Attach(this, [this](const platform::FramePlacement::Placement &p) {
+        placeFrame(fromRect(p.frame), p.inside);
+    });
 }
 
 void TfrmStatus::AppendHistoryLine(const QString &line)
@@ -292,27 +296,30 @@ void TfrmStatus::sbStatusClick(const QRect &mainFrame, int screenHeight)
     m_activatedSince.clear();
 }
 
-void TfrmStatus::placeFrame(const Bounds &target)
+void TfrmStatus::placeFrame(const Bounds &target, const std::optional<QRect> &client)
 {
     const QRect wanted = toRect(target);
     if (outerFrame() == wanted && m_ownPlacements.empty())
         return;
-    // The frame's own border stays as it is; the client area takes the rest.
-    const QMargins m = frameExtents();
-    const int extraW = m.left() + m.right();
-    const int extraH = m.top() + m.bottom();
-
     m_ownPlacements.push_back(wanted);
     while (m_ownPlacements.size() > kMaxOwnPlacements)
         m_ownPlacements.pop_front();
 
     m_placing = true;
-    move(target.Left, target.Top);
-    resize(qMax(0, target.Width - extraW), qMax(0, target.Height - extraH));
+    if (client) {
+        setGeometry(*client);
+    } else {
+        // The frame's own border stays as it is; the client area takes the
+        // rest.
+        const QMargins m = frameExtents();
+        move(target.Left, target.Top);
+        resize(qMax(0, target.Width - m.left() - m.right()), qMax(0, target.Height - m.top() - m.bottom()));
+    }
     m_placing = false;
     // The window may not go as small as asked; what it took is what the
     // window system will report.
-    m_ownPlacements.back() = outerFrame();
+    if (!client)
+        m_ownPlacements.back() = outerFrame();
 }
 
 void TfrmStatus::userMovedOrResized()
@@ -338,14 +345,22 @@ void TfrmStatus::keepFrameOnScreen()
     // The window manager may place it, and its frame may differ from the
     // main window's that was taken for it: once framed, the whole window
     // is put on the screen.
-    if (const std::optional<platform::FramePlacement::Placement> p = m_framePlacement.Check(this))
-        placeFrame(fromRect(p->frame));
+    m_framePlacement.Look();
 }
 
 void TfrmStatus::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     keepFrameOnScreen();
+}
+
+// Restored from maximised, the window manager gives it back its former
+// place, which is looked at again.
+void TfrmStatus::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        keepFrameOnScreen();
 }
 
 void TfrmStatus::moveEvent(QMoveEvent *event)

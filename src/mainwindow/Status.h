@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QPlainTextEdit;
@@ -125,13 +126,16 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void restartTimer();
     QMargins frameExtents() const;
     QRect outerFrame() const;
     statusdock::Bounds currentFrame() const;
-    void placeFrame(const statusdock::Bounds &target);
+    // Where the client area goes is worked out from the frame's border as
+    // the widget has it, or given (client).
+    void placeFrame(const statusdock::Bounds &target, const std::optional<QRect> &client = std::nullopt);
     void userMovedOrResized();
     void keepFrameOnScreen();
 

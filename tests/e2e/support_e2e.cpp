@@ -662,7 +662,7 @@ std::string rootProperty(const Xvfb &xvfb, const std::string &name)
 
 bool WindowManagerPresent()
 {
-    return !lookup("openbox").empty() && !lookup("xprop").empty();
+    return !lookup("openbox").empty() && !lookup("xprop").empty() && !lookup("wmctrl").empty();
 }
 
 WindowManager::~WindowManager()
@@ -727,6 +727,19 @@ std::string WindowProperty(const Xvfb &xvfb, const std::string &window, const st
     if (eq == std::string::npos)
         return std::string();
     return line.substr(eq + 3, line.find('\n', eq) - eq - 3);
+}
+
+bool SetMaximised(const Xvfb &xvfb, const std::string &window, bool maximised)
+{
+    const std::string change = std::string(maximised ? "add" : "remove") + ",maximized_vert,maximized_horz";
+    return RunCommand({"wmctrl", "-i", "-r", window, "-b", change}, {"DISPLAY=" + xvfb.Display()}).exitCode == 0;
+}
+
+bool IsMaximised(const Xvfb &xvfb, const std::string &window)
+{
+    const std::string state = WindowProperty(xvfb, window, "_NET_WM_STATE");
+    return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+           state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
 }
 
 bool ClientGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry)

@@ -204,7 +204,7 @@ protected:
 
 namespace e2e {
 
-// True when openbox and xprop can be run.
+// True when openbox, xprop and wmctrl can be run.
 bool WindowManagerPresent();
 
 class WindowManager {
@@ -239,5 +239,10 @@ std::string WindowProperty(const Xvfb &xvfb, const std::string &window, const st
 // left click at a point of it.
 bool ClientGeometry(const Xvfb &xvfb, const std::string &window, Geometry *geometry);
 bool ClickClient(const Xvfb &xvfb, const std::string &window, int x, int y);
+// Asks the window manager to maximise a window or to restore it, as its
+// title bar's button does (the _NET_WM_STATE request, sent by wmctrl).
+bool SetMaximised(const Xvfb &xvfb, const std::string &window, bool maximised);
+// The window manager has the window maximised (both ways).
+bool IsMaximised(const Xvfb &xvfb, const std::string &window);
 
 } // namespace e2e

@@ -4,7 +4,8 @@
 // history button brings a covered history forward in one click; the
 // first-start language dialog shows no title-bar button and its whole
 // caption; a main window or history stored larger than the screen opens
-// with its whole frame on the screen, one that fits where it was.
+// with its whole frame on the screen, one that fits where it was; restored
+// from maximised, the main window and the history lie on the screen too.
 
 #include "support_e2e.h"
 
@@ -19,6 +20,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -63,7 +65,7 @@ protected:
         if (IsSkipped())
             return;
         if (!e2e::WindowManagerPresent())
-            GTEST_SKIP() << "openbox or xprop is not installed";
+            GTEST_SKIP() << "openbox, xprop or wmctrl is not installed";
         std::string error;
         ASSERT_TRUE(wm.Start(xvfb, &error)) << error;
     }
@@ -284,7 +286,109 @@ struct StoredPlaceCase {
     bool fits;         // the stored window with its frame lies on the screen
 };
 
-class StoredPlaces : public WindowManagerTest, public ::testing::WithParamInterface<StoredPlaceCase> {};
+class StoredPlacesTest : public WindowManagerTest {
+protected:
+    // The program on a screen of the case's size with the case's keys, its
+    // main window maximised or not; the main window's id.
+    std::string StartOnScreen(const StoredPlaceCase &c, bool maximised, e2e::Program &program)
+    {
+        wm.Stop();
+        xvfb.Stop();
+        std::string error;
+        if (!xvfb.Start(&error, c.screenWidth, c.screenHeight) || !wm.Start(xvfb, &error)) {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        screen = QRect(0, 0, c.screenWidth, c.screenHeight);
+        std::string settings = "[Config]\r\nLangId=" + std::string(c.langId) + "\r\n[FormMain]\r\nLeft=" +
+                               std::to_string(c.left) + "\r\nTop=" + std::to_string(c.top) +
+                               "\r\nWidth=" + std::to_string(c.width) + "\r\nHeight=" + std::to_string(c.height) +
+                               "\r\nMaximized=" + (maximised ? "1" : "0") + "\r\n";
+        if (c.historyHeight)
+            settings += "[frmStatus]\r\nHeight=" + std::to_string(c.historyHeight) + "\r\n";
+        if (!e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT") ||
+            !e2e::WriteFile(e2ewindow::SettingsPath(home), settings) || !program.Start(xvfb, home)) {
+            ADD_FAILURE() << "the program could not be started";
+            return {};
+        }
+        const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, c.lang)));
+        EXPECT_FALSE(main.empty()) << program.Output();
+        return main;
+    }
+
+    // Waits until the window's whole frame lies on the screen; false (with
+    // the frame named) when it does not.
+    bool FrameOnTheScreen(const std::string &window, QRect *frame, const std::function<bool()> &also = {})
+    {
+        if (e2e::WaitUntil([&] { return FrameGeometry(xvfb, window, frame) && screen.contains(*frame) &&
+                                        (!also || also()); }))
+            return true;
+        ADD_FAILURE() << "the frame " << frame->x() << "," << frame->y() << " " << frame->width() << "x"
+                      << frame->height() << " reaches past the screen, or stays as it was";
+        return false;
+    }
+
+    // The history button at the left end of the status bar, in the window's
+    // last client rows, opens the history, which lies on the screen too.
+    std::string OpenHistory(const std::string &main, int lang, e2e::Program &program)
+    {
+        e2e::Geometry m;
+        EXPECT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
+        EXPECT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
+        const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, lang)));
+        EXPECT_FALSE(history.empty()) << program.Output();
+        QRect frame;
+        if (!history.empty())
+            FrameOnTheScreen(history, &frame);
+        return history;
+    }
+
+    // The main window where it stays: its whole frame on the screen, and, as
+    // large as the screen lets it be, the size stored, or its place and
+    // size as stored when the stored window fits. Its frame and client
+    // area.
+    void ExpectStoredPlaceOnTheScreen(const StoredPlaceCase &c, const std::string &main, QRect *frame,
+                                      e2e::Geometry *m)
+    {
+        ASSERT_TRUE(FrameGeometry(xvfb, main, frame));
+        ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, m));
+        EXPECT_TRUE(screen.contains(*frame));
+        if (c.fits) {
+            EXPECT_EQ(frame->topLeft(), QPoint(c.left, c.top));
+            EXPECT_EQ(QSize(m->width, m->height), QSize(c.width, c.height));
+            return;
+        }
+        if (c.width + frame->width() - m->width > c.screenWidth) {
+            EXPECT_EQ(frame->width(), c.screenWidth);
+        } else {
+            EXPECT_EQ(m->width, c.width);
+        }
+        if (c.height + frame->height() - m->height > c.screenHeight) {
+            EXPECT_EQ(frame->height(), c.screenHeight);
+        } else {
+            EXPECT_EQ(m->height, c.height);
+        }
+    }
+
+    // Closed with Alt+F4: the window's keys written at exit are the place
+    // and size it was shown at, not maximised.
+    void CloseAndExpectStored(const std::string &main, const std::vector<std::string> &others,
+                              e2e::Program &program, const QRect &frame, const e2e::Geometry &m)
+    {
+        ASSERT_TRUE(CloseWithAltF4(main, others)) << program.Output();
+        EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+        const std::string stored = e2e::ReadFile(e2ewindow::SettingsPath(home));
+        for (const auto &[key, value] : {std::pair{"Left", frame.left()}, std::pair{"Top", frame.top()},
+                                         std::pair{"Width", m.width}, std::pair{"Height", m.height},
+                                         std::pair{"Maximized", 0}})
+            EXPECT_NE(stored.find(std::string("\n") + key + "=" + std::to_string(value) + "\r"), std::string::npos)
+                << key << " is not " << value << " in\n" << stored;
+    }
+
+    QRect screen;
+};
+
+class StoredPlaces : public StoredPlacesTest, public ::testing::WithParamInterface<StoredPlaceCase> {};
 
 // The whole frame on the screen, the window's status bar with it: its
 // history button opens the history, which lies on the screen too. A window
@@ -293,70 +397,21 @@ class StoredPlaces : public WindowManagerTest, public ::testing::WithParamInterf
 TEST_P(StoredPlaces, OpenWithTheWholeWindowOnTheScreen)
 {
     const StoredPlaceCase &c = GetParam();
-    wm.Stop();
-    xvfb.Stop();
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(&error, c.screenWidth, c.screenHeight)) << error;
-    ASSERT_TRUE(wm.Start(xvfb, &error)) << error;
-    const QRect screen(0, 0, c.screenWidth, c.screenHeight);
-
-    std::string settings = "[Config]\r\nLangId=" + std::string(c.langId) + "\r\n[FormMain]\r\nLeft=" +
-                           std::to_string(c.left) + "\r\nTop=" + std::to_string(c.top) +
-                           "\r\nWidth=" + std::to_string(c.width) + "\r\nHeight=" + std::to_string(c.height) +
-                           "\r\nMaximized=0\r\n";
-    if (c.historyHeight)
-        settings += "[frmStatus]\r\nHeight=" + std::to_string(c.historyHeight) + "\r\n";
-    ASSERT_TRUE(e2e::MakeFolders(home + "/Tavrolix/VELOR41TFT"));
-    ASSERT_TRUE(e2e::WriteFile(e2ewindow::SettingsPath(home), settings));
     e2e::Program program;
-    ASSERT_TRUE(program.Start(xvfb, home));
-    const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, c.lang)));
-    ASSERT_FALSE(main.empty()) << program.Output();
-
+    const std::string main = StartOnScreen(c, false, program);
+    ASSERT_FALSE(main.empty());
     QRect frame;
-    EXPECT_TRUE(e2e::WaitUntil([&] { return FrameGeometry(xvfb, main, &frame) && screen.contains(frame); }))
-        << "the main window's frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-        << frame.height() << " reaches past the screen";
+    FrameOnTheScreen(main, &frame);
 
-    // The history button at the left end of the status bar, in the window's
-    // last client rows.
-    e2e::Geometry m;
-    ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
-    ASSERT_TRUE(e2e::ClickClient(xvfb, main, StatusButtonX, m.height - StatusButtonFromBottom));
-    const std::string history = e2e::WaitForWindow(xvfb, Exactly(UiText(126, c.lang)));
-    ASSERT_FALSE(history.empty()) << program.Output();
-    QRect historyFrame;
-    EXPECT_TRUE(e2e::WaitUntil(
-        [&] { return FrameGeometry(xvfb, history, &historyFrame) && screen.contains(historyFrame); }))
-        << "the history's frame " << historyFrame.x() << "," << historyFrame.y() << " " << historyFrame.width()
-        << "x" << historyFrame.height() << " reaches past the screen";
+    const std::string history = OpenHistory(main, c.lang, program);
+    ASSERT_FALSE(history.empty());
     Screenshot("with-history");
 
     // Once the program has handled the click, the main window is where it
     // stays.
-    ASSERT_TRUE(FrameGeometry(xvfb, main, &frame));
-    ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
-    EXPECT_TRUE(screen.contains(frame));
-    if (c.fits) {
-        EXPECT_EQ(frame.topLeft(), QPoint(c.left, c.top));
-        EXPECT_EQ(QSize(m.width, m.height), QSize(c.width, c.height));
-    } else {
-        // As large as the screen lets it be where the frame is too large.
-        if (c.width + frame.width() - m.width > c.screenWidth) {
-            EXPECT_EQ(frame.width(), c.screenWidth);
-        }
-        if (c.height + frame.height() - m.height > c.screenHeight) {
-            EXPECT_EQ(frame.height(), c.screenHeight);
-        }
-    }
-
-    ASSERT_TRUE(CloseWithAltF4(main, {history})) << program.Output();
-    EXPECT_EQ(program.WaitExit(), 0) << program.Output();
-    const std::string stored = e2e::ReadFile(e2ewindow::SettingsPath(home));
-    for (const auto &[key, value] : {std::pair{"Left", frame.left()}, std::pair{"Top", frame.top()},
-                                     std::pair{"Width", m.width}, std::pair{"Height", m.height}})
-        EXPECT_NE(stored.find(std::string("\n") + key + "=" + std::to_string(value) + "\r"), std::string::npos)
-            << key << " is not " << value << " in\n" << stored;
+    e2e::Geometry m;
+    ExpectStoredPlaceOnTheScreen(c, main, &frame, &m);
+    CloseAndExpectStored(main, {history}, program, frame, m);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,3 +425,80 @@ INSTANTIATE_TEST_SUITE_P(
         StoredPlaceCase{"FitsWithAHigherHistoryRussian", "Rus", UiLangRussian, 1024, 768, 40, 30, 800, 600, 2000,
                         true}),
     [](const ::testing::TestParamInfo<StoredPlaceCase> &info) { return std::string(info.param.name); });
+
+class StoredMaximised : public StoredPlacesTest, public ::testing::WithParamInterface<StoredPlaceCase> {};
+
+// Stored maximised with a normal place and size from another screen: the
+// window opens maximised, and restored (the window manager gives it back
+// that place and size) it lies on the screen with its whole frame, its
+// status bar with it; a normal place that fits is restored as stored. The
+// keys written at exit are the restored window's.
+TEST_P(StoredMaximised, RestoredTheWholeWindowLiesOnTheScreen)
+{
+    const StoredPlaceCase &c = GetParam();
+    e2e::Program program;
+    const std::string main = StartOnScreen(c, true, program);
+    ASSERT_FALSE(main.empty());
+    QRect frame;
+    ASSERT_TRUE(FrameOnTheScreen(main, &frame, [&] { return e2e::IsMaximised(xvfb, main); }));
+    Screenshot("maximised");
+
+    ASSERT_TRUE(e2e::SetMaximised(xvfb, main, false));
+    e2e::Geometry m;
+    FrameOnTheScreen(main, &frame, [&] {
+        return !e2e::IsMaximised(xvfb, main) && e2e::ClientGeometry(xvfb, main, &m) &&
+               (!c.fits || (frame.topLeft() == QPoint(c.left, c.top) && QSize(m.width, m.height) ==
+                                                                              QSize(c.width, c.height)));
+    });
+    Screenshot("restored");
+
+    const std::string history = OpenHistory(main, c.lang, program);
+    ASSERT_FALSE(history.empty());
+    ExpectStoredPlaceOnTheScreen(c, main, &frame, &m);
+    CloseAndExpectStored(main, {history}, program, frame, m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredMaximised,
+    ::testing::Values(
+        StoredPlaceCase{"LargerEnglish1024", "Eng", UiLangEnglish, 1024, 768, 900, 900, 1600, 1200, 0, false},
+        StoredPlaceCase{"LargerRussian1366", "Rus", UiLangRussian, 1366, 768, 900, 900, 1600, 1200, 0, false},
+        StoredPlaceCase{"OffTheScreenRussian1024", "Rus", UiLangRussian, 1024, 768, 900, 900, 700, 480, 0, false},
+        StoredPlaceCase{"OffTheScreenEnglish1366", "Eng", UiLangEnglish, 1366, 768, 900, 900, 700, 480, 0, false},
+        StoredPlaceCase{"FitsRussian1024", "Rus", UiLangRussian, 1024, 768, 40, 30, 800, 600, 0, true},
+        StoredPlaceCase{"FitsEnglish1366", "Eng", UiLangEnglish, 1366, 768, 40, 30, 800, 600, 0, true}),
+    [](const ::testing::TestParamInfo<StoredPlaceCase> &info) { return std::string(info.param.name); });
+
+// The history maximised and restored: the window manager gives it back the
+// place it had, which the program puts on the screen with its whole frame
+// where it reached past it (the user had moved it partly off the screen).
+TEST_F(StoredPlacesTest, TheHistoryRestoredFromMaximisedLiesOnTheScreen)
+{
+    const StoredPlaceCase c{"", "Eng", UiLangEnglish, 1024, 768, 40, 30, 800, 600, 300, true};
+    e2e::Program program;
+    const std::string main = StartOnScreen(c, false, program);
+    ASSERT_FALSE(main.empty());
+    QRect frame;
+    ASSERT_TRUE(FrameOnTheScreen(main, &frame));
+    const std::string history = OpenHistory(main, c.lang, program);
+    ASSERT_FALSE(history.empty());
+
+    // Half of it below the screen's bottom edge.
+    QRect historyFrame;
+    ASSERT_TRUE(FrameGeometry(xvfb, history, &historyFrame));
+    ASSERT_EQ(e2e::Xdotool(xvfb, {"windowmove", history, "100", std::to_string(c.screenHeight - 150)}).exitCode, 0);
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        return FrameGeometry(xvfb, history, &historyFrame) && historyFrame.bottom() >= c.screenHeight;
+    }));
+    ASSERT_TRUE(e2e::SetMaximised(xvfb, history, true));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsMaximised(xvfb, history); }));
+    ASSERT_TRUE(e2e::SetMaximised(xvfb, history, false));
+    FrameOnTheScreen(history, &historyFrame, [&] { return !e2e::IsMaximised(xvfb, history); });
+    EXPECT_EQ(historyFrame.bottom(), c.screenHeight - 1);
+    Screenshot("history-restored");
+
+    e2e::Geometry m;
+    ASSERT_TRUE(e2e::ClientGeometry(xvfb, main, &m));
+    ASSERT_TRUE(FrameGeometry(xvfb, main, &frame));
+    CloseAndExpectStored(main, {history}, program, frame, m);
+}

@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -36,25 +38,61 @@ QRect FrameWithin(const QRect &frame, const QRect &area)
     return QRect(int(left), int(top), int(width), int(height));
 }
 
+FramePlacement::FramePlacement()
+{
+    settle_.setSingleShot(true);
+    settle_.setInterval(SettleMs);
+    QObject::connect(&settle_, &QTimer::timeout, &settle_, [this] {
+        if (const std::optional<Placement> p = check(); p && place_)
+            place_(*p);
+    });
+}
+
+void FramePlacement::Attach(QWidget *window, Place place)
+{
+    window_ = window;
+    place_ = std::move(place);
+}
+
 void FramePlacement::Arm()
 {
     armed_ = true;
 }
 
-std::optional<FramePlacement::Placement> FramePlacement::Check(const QWidget *window)
+void FramePlacement::Look()
 {
-    if (!armed_ || !window->isVisible() || window->isMinimized())
-        return std::nullopt;
-    // Maximised or full-screen, the window manager places it, and places it
-    // again when it is restored.
-    if (window->isMaximized() || window->isFullScreen()) {
-        armed_ = false;
-        return std::nullopt;
+    if (!window_ || !window_->isVisible() || window_->isMinimized())
+        return;
+    // Maximised or full-screen, the window manager places it; restored, it
+    // is looked at again once the window manager has given it its place.
+    if (window_->isMaximized() || window_->isFullScreen()) {
+        maximised_ = true;
+        settle_.stop();
+        return;
     }
+    if (std::exchange(maximised_, false)) {
+        armed_ = true;
+        settle_.start();
+        return;
+    }
+    if (settle_.isActive()) {
+        settle_.start();
+        return;
+    }
+    if (const std::optional<Placement> p = check(); p && place_)
+        place_(*p);
+}
+
+std::optional<FramePlacement::Placement> FramePlacement::check()
+{
+    if (!armed_ || !window_ || !window_->isVisible() || window_->isMinimized() || window_->isMaximized()
+        || window_->isFullScreen())
+        return std::nullopt;
+    const QWindow *handle = window_->windowHandle();
+    const QRect frame = handle ? handle->frameGeometry() : window_->frameGeometry();
+    const QRect inside = handle ? handle->geometry() : window_->geometry();
     // The frame is known only once the window manager has put it round the
     // window.
-    const QRect frame = window->frameGeometry();
-    const QRect inside = window->geometry();
     if (frame == inside)
         return std::nullopt;
     armed_ = false;
@@ -62,7 +100,9 @@ std::optional<FramePlacement::Placement> FramePlacement::Check(const QWidget *wi
     if (wanted == frame)
         return std::nullopt;
     // The frame's border stays as it is; the window itself takes the rest.
-    return Placement{wanted, wanted.size() - (frame.size() - inside.size())};
+    return Placement{wanted, wanted.marginsRemoved(QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                                                            frame.right() - inside.right(),
+                                                            frame.bottom() - inside.bottom()))};
 }
 
 QSize ScreenRoom(const QWidget *window)

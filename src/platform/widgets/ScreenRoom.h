@@ -5,8 +5,12 @@
 // been shown; for a window not yet shown that of its owner's window is
 // taken.
 
+#include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
+
+#include <functional>
 
 #include <optional>
 
@@ -29,23 +33,53 @@ QRect FrameWithin(const QRect &frame, const QRect &area);
 
 // Puts a top-level window's whole frame on the screen once the window
 // manager has framed it, for a window whose place and size were set
-// before its frame was known (stored on a larger screen, say). Armed when
-// the window is shown; the window then hands it each of its show, move
-// and resize events and moves and sizes itself to the placement it gets
-// back, once. A window that fits is left as it is, and so is a maximised
-// or full-screen one: the window manager places it.
+// before its frame was known (stored on a larger screen, say), and again
+// each time it is restored from maximised or full-screen: the window
+// manager gives it back the place and size it had before, which may have
+// been set before the frame was known, and the frame of a restored window
+// is often wider than that of a maximised one. Armed when the window is
+// shown; the window hands it each of its show, move, resize and
+// state-change events (Look) and is moved and sized through the function
+// it was attached with, once. A window that fits is left as it is, and so
+// is a maximised or full-screen one: the window manager places it.
+//
+// The window system's own record of the window (its QWindow) is looked
+// at, not the widget's: during a move or resize event the widget still
+// holds part of what it had before, the window system already all of the
+// new; and the frame's border as the window system has it now is kept,
+// where the widget may still hold the maximised window's (so the window
+// goes to its place by setGeometry, not by a move of its frame). A window
+// manager restores a window in steps (openbox tells the new
+// place with the old size first, then the new size), so a restored window
+// is looked at once its place has stood still for SettleMs.
 class FramePlacement {
 public:
     struct Placement {
         QRect frame;  // where the frame goes
-        QSize inside; // the window's own size in it
+        QRect inside; // the window's own place and size in it (setGeometry)
     };
+    using Place = std::function<void(const Placement &)>;
+    static constexpr int SettleMs = 200;
+
+    FramePlacement();
+    FramePlacement(const FramePlacement &) = delete;
+    FramePlacement &operator=(const FramePlacement &) = delete;
+
+    // The window looked after, and how it goes to a placement.
+    void Attach(QWidget *window, Place place);
     void Arm();
-    // Where the window is to go now; nullopt for nowhere.
-    std::optional<Placement> Check(const QWidget *window);
+    // One of the window's show, move, resize or state-change events.
+    void Look();
 
 private:
+    // Where the window is to go now; nullopt for nowhere.
+    std::optional<Placement> check();
+
+    QPointer<QWidget> window_;
+    Place place_;
+    QTimer settle_;
     bool armed_ = false;
+    bool maximised_ = false; // maximised or full-screen at the last look
 };
 
 // For tests of windows on screens of other sizes than the test platform's:
