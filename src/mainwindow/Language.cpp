@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,6 +81,21 @@ void TfrmLanguage::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     // A single raised border, 2 pixels wide.
     qDrawWinPanel(&painter, rect(), palette(), false);
+}
+
+void TfrmLanguage::keyPressEvent(QKeyEvent *event)
+{
+    // Return chooses the language that has the focus, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        for (QRadioButton *button : {RadioButton1, RadioButton2}) {
+            if (button->hasFocus()) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfrmLanguage::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,10 @@
 #pragma once
 // The language choice of the very first start: a small modal dialog with
 // two radio buttons, "Русский" and "English". It has no close button and
-// cannot be dismissed without a choice; clicking a language runs that
-// language's switch and ends the dialog with QDialog::Accepted.
+// cannot be dismissed without a choice; clicking a language, or Space,
+// Return or Enter on the language that has the focus (Up and Down move
+// it), runs that language's switch and ends the dialog with
+// QDialog::Accepted.
 //
 // Its frame is its own: a caption bar with "Язык (Language)" and no button,
 // and a border 2 pixels wide. Window managers keep a close button (openbox
@@ -50,6 +52,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

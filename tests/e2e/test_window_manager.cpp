@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 using e2ewindow::MenuBar;
@@ -272,6 +274,32 @@ TEST_F(WindowManagerTest, TheFirstStartLanguageDialogHasNoTitleBarButtonsAndItsW
     ASSERT_FALSE(main.empty()) << program.Output();
     ASSERT_TRUE(CloseWithAltF4(main, {})) << program.Output();
     EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+}
+
+// The first start's language dialog from the keyboard, as a user tries it
+// first: the focus on a language (Down moves it), Return chooses it.
+TEST_F(WindowManagerTest, TheFirstStartLanguageDialogTakesReturnOnTheFocusedLanguage)
+{
+    for (const int lang : {UiLangEnglish, UiLangRussian}) {
+        SCOPED_TRACE(lang);
+        ::unlink(e2ewindow::SettingsPath(home).c_str()); // the very first start again
+        e2e::Program program;
+        ASSERT_TRUE(program.Start(xvfb, home));
+        const std::string dialog = e2e::WaitForWindow(xvfb, Exactly(UiText(15, UiLangRussian)));
+        ASSERT_FALSE(dialog.empty()) << program.Output();
+        ASSERT_TRUE(e2e::WaitForFocus(xvfb, dialog));
+        std::vector<std::string> keys;
+        if (lang == UiLangEnglish)
+            keys.push_back("Down");
+        keys.push_back("Return");
+        ASSERT_TRUE(e2e::Key(xvfb, keys));
+        const std::string main = e2e::WaitForWindow(xvfb, Exactly(UiText(0, lang)));
+        ASSERT_FALSE(main.empty()) << program.Output();
+        ASSERT_TRUE(CloseWithAltF4(main, {})) << program.Output();
+        EXPECT_EQ(program.WaitExit(), 0) << program.Output();
+        EXPECT_NE(e2e::ReadFile(e2ewindow::SettingsPath(home)).find(lang == UiLangEnglish ? "LangId=Eng" : "LangId=Rus"),
+                  std::string::npos);
+    }
 }
 
 // Places and sizes stored on another screen. Left and Top place the frame,

@@ -18,8 +18,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -378,6 +380,56 @@ TEST_F(StartupTest, TheLanguageDialogEndsOnlyWithAChoice)
     EXPECT_EQ(english, 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Keys as a user tries them first: Down and Up move the focus between the
+// two languages, Return or Enter chooses the one that has it.
+TEST_F(StartupTest, TheLanguageDialogTakesReturnOnTheFocusedLanguage)
+{
+    struct Case {
+        const char *name;
+        std::vector<Qt::Key> moves; // from Russian
+        Qt::Key choose;
+        Qt::KeyboardModifiers modifiers;
+        bool english;
+    };
+    const Case cases[] = {
+        {"Return on Russian", {}, Qt::Key_Return, Qt::NoModifier, false},
+        {"Down, Return: English", {Qt::Key_Down}, Qt::Key_Return, Qt::NoModifier, true},
+        {"Down, Up, Enter: Russian", {Qt::Key_Down, Qt::Key_Up}, Qt::Key_Enter, Qt::KeypadModifier, false},
+        {"Down, Enter: English", {Qt::Key_Down}, Qt::Key_Enter, Qt::KeypadModifier, true},
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(focus, &up);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int russian = 0, english = 0;
+        TfrmLanguage dialog([&] { ++russian; }, [&] { ++english; });
+        dialog.show();
+        dialog.activateWindow();
+        dialog.RadioButton1->setFocus();
+        QElapsedTimer waited;
+        waited.start();
+        while (!dialog.RadioButton1->hasFocus() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(dialog.RadioButton1->hasFocus());
+        for (const Qt::Key key : c.moves)
+            press(key, Qt::NoModifier);
+        EXPECT_TRUE((c.english ? dialog.RadioButton2 : dialog.RadioButton1)->hasFocus());
+        EXPECT_EQ(russian + english, 0); // moving the focus chooses nothing
+        press(c.choose, c.modifiers);
+        EXPECT_EQ(english, c.english ? 1 : 0);
+        EXPECT_EQ(russian, c.english ? 0 : 1);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 // The dialog asks the window manager for no frame (a frame of its would
