@@ -348,7 +348,8 @@ Result readTableRow(const Transport &link, TableKind kind, quint16 row, std::spa
     return fail(Outcome::BadChecksum);
 }
 
-Result writeTableRow(const Transport &link, TableKind kind, quint16 row, std::span<quint8> record)
+Result writeTableRow(const Transport &link, TableKind kind, quint16 row, std::span<quint8> record,
+                     const std::function<void()> &recordGoesOut)
 {
     if (record.size() != tableRecordSize(kind))
         return fail(Outcome::BadArgument);
@@ -359,6 +360,8 @@ Result writeTableRow(const Transport &link, TableKind kind, quint16 row, std::sp
     qToLittleEndian<quint32>(static_cast<quint32>(record.size()), word.data());
     if (Result r = writeAll(link, word.data(), kLengthWordSize); !r.ok())
         return r;
+    if (recordGoesOut)
+        recordGoesOut();
     return writeAll(link, record.data(), static_cast<quint32>(record.size()));
 }
 

@@ -238,8 +238,11 @@ Result readTableRow(const Transport &link, TableKind kind, quint16 row, std::spa
 
 // CmdMaterialWrite / CmdObjectWrite of one row: the checksum is written into
 // the record first, then the frame, the length word and the record are
-// sent. The instrument does not answer.
-Result writeTableRow(const Transport &link, TableKind kind, quint16 row, std::span<quint8> record);
+// sent. The instrument does not answer. recordGoesOut (optional) is called
+// just before the record is sent: from then on the row may reach the
+// instrument whatever the transfer reports.
+Result writeTableRow(const Transport &link, TableKind kind, quint16 row, std::span<quint8> record,
+                     const std::function<void()> &recordGoesOut = {});
 
 // CmdScreenLine and one line: at least the 480 pixel bytes must arrive (the
 // 4 trailing bytes may be missing); the pixel bytes go to dest (480 bytes).

@@ -135,7 +135,11 @@ enum class TableTransferEnd : int {
 // waiting for one learns how it goes: every transfer the worker begins
 // counts in Begun (before its first exchange; its number is Begun then),
 // every one that ends in Ended (after its completion event, with LastEnd
-// set first), and Rows counts the rows done by the running one.
+// set first), and Rows counts the rows done by the running one. A write
+// counts in RecordsOut each row whose record it has begun to send (just
+// before it goes out): while RecordsOut is above Rows, a record is on its
+// way, and whether it reached the instrument cannot be known until its
+// transfer ends well (a transfer that fails may still have delivered it).
 //
 // Transfer n is settled once, by whichever side comes first: the worker
 // when it delivers it (before its completion event), or the window when it
@@ -147,6 +151,7 @@ struct TableTransferTrack
     std::atomic<quint64> Begun{0};
     std::atomic<quint64> Ended{0};
     std::atomic<quint32> Rows{0};
+    std::atomic<quint32> RecordsOut{0};
     std::atomic<int> LastEnd{static_cast<int>(TableTransferEnd::NotDone)};
     // 2n when transfer n was delivered, 2n + 1 when it was given up.
     std::atomic<quint64> Settled{0};

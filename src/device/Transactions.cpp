@@ -577,6 +577,7 @@ public:
         : m_track(track)
     {
         m_track.Rows = 0;
+        m_track.RecordsOut = 0;
         m_number = ++m_track.Begun;
     }
     ~TableTransferScope()
@@ -588,6 +589,7 @@ public:
     TableTransferScope &operator=(const TableTransferScope &) = delete;
 
     void rowDone() { ++m_track.Rows; }
+    void recordGoesOut() { ++m_track.RecordsOut; }
     void end(TableTransferEnd end) { m_end = end; }
     // The window has given this transfer up.
     bool givenUp() const { return m_track.givenUp(m_number); }
@@ -699,7 +701,9 @@ TxResult Transactions::WriteTable(SharedTable &table, int writingText, int write
     std::vector<quint8> rows = table.snapshot();
     for (std::size_t row = 0; row < table.rows(); ++row) {
         const std::span<quint8> record(rows.data() + row * size, size);
-        if (const Result r = writeTableRow(m_link, table.kind(), static_cast<quint16>(row), record); !r.ok())
+        if (const Result r = writeTableRow(m_link, table.kind(), static_cast<quint16>(row), record,
+                                           [&transfer] { transfer.recordGoesOut(); });
+            !r.ok())
             return failed(r);
         transfer.rowDone();
         m_ui.ProgressStep(static_cast<int>(row + 1));

@@ -17,8 +17,8 @@
 // never leaves the instrument's table half old, half new.
 //
 // The table transfers report how they go through DeviceState's
-// TableTransferTrack (begun, rows done, ended and how), and show their
-// progress on the progress bar. A table transfer or screen read whose
+// TableTransferTrack (begun, rows done, records of a write on their way,
+// ended and how), and show their progress on the progress bar. A table transfer or screen read whose
 // window gave up waiting for it (the table track's giveUp, the screen
 // buffer dropped from its slot) ends at its next transfer through the
 // error path and is never delivered: the window's warning stays the

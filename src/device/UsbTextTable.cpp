@@ -46,6 +46,10 @@ const std::array<const char *, UsbTextEntryCount * 2> UsbTextTable = {
     "Таблица в приборе записана не полностью: часть строк новые, остальные прежние. Запишите её в прибор снова.",
     "The instrument's table is now partly written: some rows are new, the others old. Write it to the instrument "
     "again.",
+    "Таблица в приборе может быть записана не полностью: неизвестно, дошла ли до прибора строка, которая "
+    "передавалась. Запишите её в прибор снова.",
+    "The instrument's table may be partly written: whether the row on its way reached the instrument is not "
+    "known. Write it to the instrument again.",
 };
 
 QString usbText(int entry, int lang)

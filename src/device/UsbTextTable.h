@@ -41,7 +41,11 @@ enum UsbTextEntry : int {
     // given up on, or the program ends): after "Can't write data to
     // instrument" (the editors' text).
     TxtTablePartlyWritten = 36,
-    UsbTextEntryCount = 37,
+    // The same where a record was on its way when the write stopped, so
+    // that the instrument may or may not hold it: the first row (the table
+    // may be as it was) or the last (it may be whole).
+    TxtTableMaybePartlyWritten = 37,
+    UsbTextEntryCount = 38,
 };
 
 // UTF-8 texts: entry e in language l (0 Russian, 1 English) is at e * 2 + l.

@@ -487,18 +487,31 @@ void TableEditorWindow::tellUnfinishedWrite()
     message(QMessageBox::Warning, cantWriteText());
 }
 
-// "Can't write data to instrument", and, when rows of the write waited for
-// went out, that the instrument's table is now partly written, so that it
-// is written again. Rows counts the rows of the transfer begun last: they
-// are the awaited write's when that is the one begun last. A write given
-// up on ends at its next exchange, so no row follows those counted now but
-// one whose record was already on its way.
+// "Can't write data to instrument", and what is known of the instrument's
+// table, so that it is written again: when rows of the write waited for
+// went out, it is now partly written; when a record was on its way as the
+// write stopped, whether that row reached the instrument is not known - at
+// the first row the table may still be as it was, at the last it may be
+// whole, so it may be partly written; in between it is partly written
+// either way. Rows and RecordsOut count the rows of the transfer begun
+// last: they are the awaited write's when that is the one begun last. A
+// write given up on ends at its next exchange, so no record goes out but
+// those counted now.
 QString TableEditorWindow::cantWriteText() const
 {
     const device::TableTransferTrack &track = m_state->tableTransfer(m_setup.kind, true);
-    const bool partly = m_awaitedWrite != 0 && track.Begun.load() == m_awaitedWrite && track.Rows.load() > 0;
     QString warning = text(TxtCantWrite);
-    if (partly)
+    if (m_awaitedWrite == 0 || track.Begun.load() != m_awaitedWrite)
+        return warning;
+    const quint32 done = track.Rows.load();
+    const quint32 out = track.RecordsOut.load();
+    const quint32 rows = static_cast<quint32>(device::tableRows(m_setup.kind));
+    // Every row out (a write given up on just before it was delivered):
+    // the table is whole as far as is known, but the write did not end.
+    const bool unknown = done >= rows || (out > done && (done == 0 || done + 1 == rows));
+    if (unknown)
+        warning += QLatin1Char('\n') + device::usbText(device::TxtTableMaybePartlyWritten);
+    else if (done > 0)
         warning += QLatin1Char('\n') + device::usbText(device::TxtTablePartlyWritten);
     return warning;
 }

@@ -18,7 +18,9 @@
 // delivered just before is still waited for. A write that failed or was
 // given up on after rows of it went out has left the instrument's table
 // partly new, partly old: its warning says so, and asks for it to be
-// written again. A transfer refused by an
+// written again; where the record of its first or last row was on its way
+// as it stopped, whether that row arrived cannot be known, and the warning
+// says that the table may be partly written. A transfer refused by an
 // instrument of the older generation (swapped in with no device notice)
 // ends in the main window's text for the refusal.
 //

@@ -12,8 +12,9 @@
 // or the worker was told to stop before it began, or it still runs as the
 // program ends), the close has that editor tell the user before the
 // program ends: "Can't write data to instrument", and, when rows of it
-// went out, that the instrument's table is now partly written, so that it
-// is written again.
+// went out, that the instrument's table is now partly written (or may be,
+// where a record was on its way at its first or last row), so that it is
+// written again.
 //
 // Public API (namespace reftables):
 //   TableWriteRunning(state)               rows are being written now

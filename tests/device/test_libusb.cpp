@@ -447,7 +447,7 @@ TEST(LibUsbErrorTexts, MatchByErrorSymbolInBothLanguages)
 
 TEST(UsbTexts, AreReadAsEntryTimesTwoPlusTheLanguage)
 {
-    EXPECT_EQ(UsbTextTable.size(), 74u);
+    EXPECT_EQ(UsbTextTable.size(), 76u);
     EXPECT_EQ(QString::fromUtf8(UsbTextTable[20 * 2 + 1]),
               QStringLiteral("USB connection error. Turn off the device, restart the program"));
     EXPECT_EQ(usbText(TxtUsbConnectionError, 0),

@@ -161,13 +161,17 @@ protected:
     bool jumped = false;
 };
 
-// The warning of a write that did not end written, in the given language:
-// with the rows that went out, the instrument's table is partly written.
-QString CantWriteText(bool partly, int lang = 1)
+// The warning of a write that did not end written, in the given language,
+// with what is known of the instrument's table: as it was (no row went
+// out), partly written, or maybe partly written (a record was on its way).
+enum WrittenRows { NoRow, Partly, MaybePartly };
+QString CantWriteText(WrittenRows written, int lang = 1)
 {
     QString text = UiText(TxtCantWrite, lang);
-    if (partly)
+    if (written == Partly)
         text += u'\n' + device::usbText(device::TxtTablePartlyWritten, lang);
+    else if (written == MaybePartly)
+        text += u'\n' + device::usbText(device::TxtTableMaybePartlyWritten, lang);
     return text;
 }
 
@@ -293,11 +297,21 @@ TEST_F(Transfer, ATransferThatFailsEndsInTheWarningAsSoonAsTheWorkerGaveItUp)
         {"read, checksums never right", "bad_crc=always", TableKind::Object, false, EnglishText(TxtCantRead),
          device::TxtDataCheckFailed},
         // Six rows went out: the instrument's table is partly written.
-        {"write, time-out in its seventh row", "timeout_at=20", TableKind::Material, true, CantWriteText(true),
+        {"write, time-out in its seventh row", "timeout_at=20", TableKind::Material, true, CantWriteText(Partly),
          device::TxtUsbConnectionError},
         // No row went out: the table is as it was.
-        {"write, time-out at its first transfer", "timeout_at=1", TableKind::Object, true, CantWriteText(false),
+        {"write, time-out at its first transfer", "timeout_at=1", TableKind::Object, true, CantWriteText(NoRow),
          device::TxtUsbConnectionError},
+        // A failed transfer of a record may still have delivered it: the
+        // first row's, the table may be as it was or partly written; the
+        // last row's, partly written or whole.
+        {"write, time-out as its first record goes out", "timeout_at=3", TableKind::Object, true,
+         CantWriteText(MaybePartly), device::TxtUsbConnectionError},
+        {"write, time-out as its last record goes out", "timeout_at=75", TableKind::Material, true,
+         CantWriteText(MaybePartly), device::TxtUsbConnectionError},
+        // The seventh row's record: six rows are new, the last ones old.
+        {"write, time-out as its seventh record goes out", "timeout_at=21", TableKind::Material, true,
+         CantWriteText(Partly), device::TxtUsbConnectionError},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +412,7 @@ TEST_F(Transfer, AnInstrumentThatStopsAnsweringEndsInTheWarningAndTheDeviceButto
     };
     w->btnToDeviceClick();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, CantWriteText(true));
+    EXPECT_EQ(messages[0].text, CantWriteText(Partly));
     EXPECT_EQ(linkAtWarning, quint32(device::LinkWriteMaterials));
     EXPECT_TRUE(heldAtWarning);
     EXPECT_FALSE(worker->events()->isSet(SyncEvent::ObjRdEvent));
@@ -442,21 +456,36 @@ TEST_F(Transfer, ATransferGivenUpOnEndsAsItsWarningSaidNeverAsDone)
     // passes while it stands still, the warning is given, then the
     // instrument answers again and the worker finds the transfer given up.
     // A write given up on after rows of it went out says that the
-    // instrument's table is now partly written, in the user's language.
+    // instrument's table is now partly written, in the user's language;
+    // one given up on while the record of its first or last row was on its
+    // way (that row may or may not have arrived), that it may be partly
+    // written; one whose row's record stood still in between, that it is
+    // partly written either way.
     struct Case
     {
         const char *name;
         bool write;
         quint32 heldAtRow; // the rows done when the instrument stops answering
+        bool atRecord;     // as the row's record goes out (else its command)
         int lang;
         QString warning;
         int doneText; // the worker's text for a transfer that ended done
     };
+    const quint32 last = quint32(device::kMaterialRows) - 1;
     const Case cases[] = {
-        {"read, fifth row", false, 4, 1, EnglishText(TxtCantRead), device::TxtMaterialsReaded},
-        {"write, fifth row, English", true, 4, 1, CantWriteText(true, 1), device::TxtMaterialsWrited},
-        {"write, fifth row, Russian", true, 4, 0, CantWriteText(true, 0), device::TxtMaterialsWrited},
-        {"write, first row", true, 0, 1, CantWriteText(false, 1), device::TxtMaterialsWrited},
+        {"read, fifth row", false, 4, false, 1, EnglishText(TxtCantRead), device::TxtMaterialsReaded},
+        {"write, fifth row, English", true, 4, false, 1, CantWriteText(Partly, 1), device::TxtMaterialsWrited},
+        {"write, fifth row, Russian", true, 4, false, 0, CantWriteText(Partly, 0), device::TxtMaterialsWrited},
+        {"write, first row", true, 0, false, 1, CantWriteText(NoRow, 1), device::TxtMaterialsWrited},
+        {"write, first record on its way, English", true, 0, true, 1, CantWriteText(MaybePartly, 1),
+         device::TxtMaterialsWrited},
+        {"write, first record on its way, Russian", true, 0, true, 0, CantWriteText(MaybePartly, 0),
+         device::TxtMaterialsWrited},
+        {"write, fifth record on its way", true, 4, true, 1, CantWriteText(Partly, 1), device::TxtMaterialsWrited},
+        {"write, last record on its way, English", true, last, true, 1, CantWriteText(MaybePartly, 1),
+         device::TxtMaterialsWrited},
+        {"write, last record on its way, Russian", true, last, true, 0, CantWriteText(MaybePartly, 0),
+         device::TxtMaterialsWrited},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,7 +504,8 @@ TEST_F(Transfer, ATransferGivenUpOnEndsAsItsWarningSaidNeverAsDone)
         const int writesBefore = sim.stat("material_writes");
         const std::vector<QByteArray> rowsBefore = instrumentRows(TableKind::Material);
         sim.setTransferHook([&](long, int, bool) {
-            if (track.Begun.load() > begunBefore && track.Rows.load() == c.heldAtRow)
+            const bool recordOut = track.RecordsOut.load() > track.Rows.load();
+            if (track.Begun.load() > begunBefore && track.Rows.load() == c.heldAtRow && recordOut == c.atRecord)
                 stall.hold();
         });
         TfrmMaterials *w = editorGivingUpWhenHeld(stall);
@@ -492,17 +522,19 @@ TEST_F(Transfer, ATransferGivenUpOnEndsAsItsWarningSaidNeverAsDone)
 
         // The worker's own end agrees: a link error, never "... readed" or
         // "... writed"; a read leaves the table as it was, a write stops
-        // after the rows it had written. Nothing more is told.
+        // after the rows it had written (with the record on its way, which
+        // the instrument took once it answered again). Nothing more is told.
         ASSERT_TRUE(pumpUntil([&] { return texts.contains(device::usbText(device::TxtUsbConnectionError)); }))
             << texts.join(u'\n').toStdString();
         EXPECT_FALSE(texts.contains(device::usbText(c.doneText)));
         EXPECT_EQ(messages.size(), 1u);
         if (c.write) {
-            EXPECT_EQ(sim.stat("material_writes") - writesBefore, int(c.heldAtRow));
+            const quint32 arrived = c.heldAtRow + (c.atRecord ? 1 : 0);
+            EXPECT_EQ(sim.stat("material_writes") - writesBefore, int(arrived));
             const std::vector<QByteArray> rows = instrumentRows(TableKind::Material);
             const std::vector<quint8> sent = state().MaterialTable.snapshot();
             for (std::size_t r = 0; r < rows.size(); ++r) {
-                if (r < c.heldAtRow)
+                if (r < arrived)
                     EXPECT_EQ(rows[r].left(52), QByteArray(reinterpret_cast<const char *>(sent.data()) + r * 56, 52)) << r;
                 else
                     EXPECT_EQ(rows[r], rowsBefore[r]) << r;
