@@ -18,12 +18,13 @@
 //
 // The table transfers report how they go through DeviceState's
 // TableTransferTrack (begun, rows done, records of a write on their way,
-// ended and how), and show their progress on the progress bar. A table transfer or screen read whose
-// window gave up waiting for it (the table track's giveUp, the screen
-// buffer dropped from its slot) ends at its next transfer through the
-// error path and is never delivered: the window's warning stays the
-// outcome. Every transfer that moves data counts in
-// DeviceState::TransfersMoved, the sign of life the windows' guards watch.
+// ended and how), and show their progress on the progress bar. A table
+// transfer or screen read whose window gave up waiting for it (the table
+// track's giveUp, the screen buffer dropped from its slot) ends at its
+// next transfer through the error path and is never delivered: the
+// window's warning stays the outcome. Every transfer that moves data
+// counts in DeviceState::TransfersMoved, the sign of life the windows'
+// guards watch.
 //
 // Public API (namespace device):
 //   Lamp, ArchiveReadOutcome, ArchiveReadResult, LinkReporter
