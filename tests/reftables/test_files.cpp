@@ -17,6 +17,7 @@
 #include "reftables/TableFiles.h"
 #include "reftables/TableRecords.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace reftables;
@@ -631,6 +633,78 @@ TEST_F(TableFiles, AWindows1251FileAndANewFileAreWrittenInWindows1251)
         writeAll(utf8, users.toUtf8());
         ASSERT_EQ(WriteTableFile(utf8, kind, table, u","), QString());
         EXPECT_EQ(readAll(utf8), (users + QStringLiteral("\r\n") + text).toUtf8());
+    }
+}
+
+// The bytes To file writes into a Windows-1251 file, a UTF-8 file (its
+// line ends CR LF, LF or CR alone, with or without a byte order mark) and
+// a new file, pinned by their size and SHA-256: these forms come out as
+// they always have.
+TEST_F(TableFiles, Windows1251Utf8AndNewFilesComeOutAsTheyAlwaysHave)
+{
+    const auto table = [](const QString &first, const QString &second) {
+        std::vector<quint8> t = emptyTable(TableKind::Object);
+        SetRecordName(TableRow(t, TableKind::Object, 0), NameField::Rus, first);
+        SetRecordName(TableRow(t, TableKind::Object, 0), NameField::Eng, QStringLiteral("Bridge 1"));
+        SetRecordName(TableRow(t, TableKind::Object, 1), NameField::Rus, second);
+        SetRecordName(TableRow(t, TableKind::Object, 1), NameField::Eng, QStringLiteral("Fir"));
+        return t;
+    };
+    const std::vector<quint8> plain = table(QStringLiteral("Мост 1"), QStringLiteral(" Ёлка «1» "));
+    // Windows-1251 bytes that read as UTF-8 text: the file needs our remark.
+    const std::vector<quint8> remarked = table(QStringLiteral("Р°1"), QStringLiteral("Т№2"));
+    // A control character: a UTF-8 file gets a byte order mark.
+    const std::vector<quint8> control = table(QStringLiteral("\x01Мост"), QStringLiteral("Плита"));
+    const auto users = [](const QByteArray &eol, bool utf8) {
+        QByteArray bytes;
+        for (const QString &line : {QStringLiteral("; Участок 7, плиты 30 на 30 см"), QStringLiteral("[Notes]"),
+                                    QStringLiteral("Last=проверено 12.05")})
+            bytes += (utf8 ? line.toUtf8() : platform::toCp1251(line)) + eol;
+        return bytes;
+    };
+    const struct {
+        const char *what;
+        std::optional<QByteArray> before; // none: a new file
+        const std::vector<quint8> &table;
+        qint64 size;
+        const char *sha256;
+    } cases[] = {
+        {"new file", std::nullopt, plain, 955,
+         "0537b65b2c94db9405ec8c87482ebc0c08278e1ebfaeca0cde249922129ec2ac"},
+        {"new file with the remark", std::nullopt, remarked, 970,
+         "a411e5e29e5ba6f5e13b1f569619d5468abd8d586660ef856f390bcab4acf6ea"},
+        {"Windows-1251, CR LF", users("\r\n", false), plain, 1020,
+         "104d11653013f26458daa08c269585e0316d328333c65eeea74f9864066859af"},
+        {"Windows-1251, LF", users("\n", false), plain, 901,
+         "ff8190b52d86a7f359d8e7f06754533f30fa27691e73907f6ccf42a8941cd69b"},
+        {"Windows-1251, CR alone", users("\r", false), plain, 901,
+         "8b9fceda299d8c4adac90b638b57ae2ead9737baa9b8e5b1a558049805c7c3a5"},
+        {"Windows-1251, CR LF, with the remark", users("\r\n", false), remarked, 1008,
+         "77bbd5fb9ce61bed913dab8024b1075e050bb98d3d724c1e16d7cbc1d63f696e"},
+        {"UTF-8, CR LF", users("\r\n", true), plain, 1055,
+         "2ffc1431218be072884fc98505ca793d3769e0a696df847921401c8788f1d4b4"},
+        {"UTF-8, LF", users("\n", true), plain, 936,
+         "a23c00d00bfc2748b3f489b6ccc978e4b0a220ea39576e94059846468809a53c"},
+        {"UTF-8, CR alone", users("\r", true), plain, 936,
+         "82c0976dbbdc8258f2b6646d9cf4a9e5eb135b17f743ad1f5d86ba006faf28fd"},
+        {"UTF-8 with a byte order mark", kByteOrderMark + users("\n", true), plain, 939,
+         "e694b116a9ced7e0dacf044a780e98a92c8b1c22ec74e8ff91e2a686c3e9fd63"},
+        {"UTF-8 given a byte order mark", users("\r\n", true), control, 1049,
+         "cd47388e7d49f6c976963fc1eba2dcbc4790e0de3a84499a8979315b4a833969"},
+        {"UTF-8, names that are Windows-1251 text", users("\n", true), remarked, 919,
+         "3570d9ee056f536e6d023065871777f76a01fbd66f0dc4cc44cc58bb58c50935"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("pinned.objvelor");
+        QFile::remove(file);
+        if (c.before)
+            writeAll(file, *c.before);
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, c.table, u"."), QString());
+        const QByteArray written = readAll(file);
+        EXPECT_EQ(written.size(), c.size);
+        EXPECT_EQ(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256)
+            << written.toStdString();
     }
 }
 
