@@ -607,23 +607,31 @@ struct IniFile::Document {
         inserted[static_cast<quint32>(anchor)].push_back(add(newLine));
     }
 
+    // Removes every line of the key in the section that reads look in: a
+    // hand-made file may hold a key twice, and the line after a removed one
+    // would be read in its place.
     bool remove(const QString &section, const QString &key)
     {
-        const std::optional<Key> found = findKey(section, key);
-        if (!found)
+        const std::optional<Block> block = findSection(Name(section));
+        if (!block)
             return false;
-        switch (found->kind) {
-        case Key::File:
-            lines[found->line] |= kRemoved;
-            break;
-        case Key::Added:
-            inserted[static_cast<quint32>(found->line)][found->pos] |= kRemoved;
-            break;
-        case Key::Tail:
-            tails[found->line].lines[found->pos] |= kRemoved;
-            break;
+        const Name name(key);
+        bool removed = false;
+        while (const std::optional<Key> found = findKey(*block, name)) {
+            switch (found->kind) {
+            case Key::File:
+                lines[found->line] |= kRemoved;
+                break;
+            case Key::Added:
+                inserted[static_cast<quint32>(found->line)][found->pos] |= kRemoved;
+                break;
+            case Key::Tail:
+                tails[found->line].lines[found->pos] |= kRemoved;
+                break;
+            }
+            removed = true;
         }
-        return true;
+        return removed;
     }
 
     bool erase(const QString &section)
@@ -682,10 +690,13 @@ struct IniFile::Document {
             for (std::size_t i = b; i < e; ++i) {
                 const qsizetype start = offsetOf(i);
                 const qsizetype next = nextLine(start);
-                if (lines[i] & kReplaced)
-                    emitLine(addedLine(replaced.at(static_cast<quint32>(i))));
-                else if (!(lines[i] & kRemoved))
-                    emitBytes(start, next);
+                // A removed line goes, also one changed before.
+                if (!(lines[i] & kRemoved)) {
+                    if (lines[i] & kReplaced)
+                        emitLine(addedLine(replaced.at(static_cast<quint32>(i))));
+                    else
+                        emitBytes(start, next);
+                }
                 if (ins != inserted.end() && ins->first == i) {
                     for (const quint32 line : ins->second)
                         if (!(line & kRemoved))

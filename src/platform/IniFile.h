@@ -152,8 +152,10 @@ public:
     // Several keys of one section in one rewrite of the file (a table row).
     void WriteSection(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues);
 
-    // Removes the key's line; nothing happens (and nothing is written) when
-    // the key is not there.
+    // Removes the key's line, and every other line of that key in the
+    // section (a file made by hand may hold a key twice), so that reads
+    // give the default afterwards; nothing happens (and nothing is written)
+    // when the key is not there.
     void DeleteKey(const QString &section, const QString &key);
     // Removes the section's header and all its lines; nothing happens when
     // the section is not there.

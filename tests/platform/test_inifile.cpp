@@ -189,6 +189,28 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
          [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("nope")); }, "[A]\nx=1\n"},
         {"a section is erased with all its lines", "[A]\r\nx=1\r\n;r\r\n[B]\r\ny=2\r\n",
          [&](IniFile &i) { i.EraseSection(QStringLiteral("a")); }, "[B]\r\ny=2\r\n"},
+        {"a key that stands twice goes with both its lines", "[A]\r\nx=1\r\ny=2\r\nX=3\r\n",
+         [&](IniFile &i) {
+             i.DeleteKey(a, QStringLiteral("x"));
+             EXPECT_FALSE(i.ValueExists(a, QStringLiteral("x")));
+             EXPECT_EQ(i.ReadString(a, QStringLiteral("x"), QStringLiteral("none")), QStringLiteral("none"));
+         },
+         "[A]\r\ny=2\r\n"},
+        {"a doubled key changed and deleted in one batch", "[A]\nx=1\nx=2\n; end\n",
+         [&](IniFile &i) {
+             i.Update([&] {
+                 i.WriteString(a, QStringLiteral("x"), QStringLiteral("3"));
+                 i.DeleteKey(a, QStringLiteral("x"));
+                 EXPECT_EQ(i.ReadString(a, QStringLiteral("x"), QStringLiteral("none")), QStringLiteral("none"));
+             });
+         },
+         "[A]\n; end\n"},
+        {"the key of a later section of that name is never read and stays", "[A]\r\nx=1\r\n[a]\r\nx=2\r\n",
+         [&](IniFile &i) {
+             i.DeleteKey(a, QStringLiteral("x"));
+             EXPECT_FALSE(i.ValueExists(a, QStringLiteral("x")));
+         },
+         "[A]\r\n[a]\r\nx=2\r\n"},
         {"a deleted key leaves the remark after it", "[A]\r\nx=1\r\n; about y\r\ny=2\r\n",
          [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("x")); }, "[A]\r\n; about y\r\ny=2\r\n"},
         {"keys before the first section are kept, never read", "x=1\r\n\r\n[A]\r\ny=2\r\n",
