@@ -268,6 +268,16 @@ QString valueOf(QByteArrayView line, IniFile::Encoding encoding)
     return value;
 }
 
+// The same, as bytes: trimmed of blanks, one pair of enclosing quotes
+// removed.
+QByteArray rawValueOf(QByteArrayView line)
+{
+    QByteArrayView value = trimmedView(line.sliced(line.indexOf('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return value.toByteArray();
+}
+
 void checkSection(const QString &section)
 {
     if (section.contains(u'\r') || section.contains(u'\n') || section.contains(u']') || section.trimmed() != section)
@@ -365,19 +375,10 @@ struct IniFile::Document {
         inserted.clear();
         tails.clear();
         added.clear();
-        const char *p = bytes.constData();
         const qsizetype n = bytes.size();
         encoding = bytes.startsWith(kUtf8Bom) ? Encoding::Utf8 : declared;
-        if (const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(n))) {
-            brk = '\n';
-            eol = lf != p && static_cast<const char *>(lf)[-1] == '\r' ? "\r\n" : "\n";
-        } else if (bytes.contains('\r')) {
-            brk = '\r';
-            eol = "\r";
-        } else {
-            brk = '\n';
-            eol = "\r\n";
-        }
+        eol = LineEndOf(bytes);
+        brk = eol.back();
         // A marked line takes two bytes at least ("[" and its line end):
         // room for that many marks, so that they are never moved while they
         // grow. Pages never written to cost nothing, and a file of few
@@ -746,6 +747,14 @@ struct IniFile::Document {
 
 IniFile::IniFile(QString path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
 
+QByteArray IniFile::LineEndOf(QByteArrayView text)
+{
+    const qsizetype lf = text.indexOf('\n');
+    if (lf >= 0)
+        return lf > 0 && text[lf - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    return text.contains('\r') ? QByteArrayLiteral("\r") : QByteArrayLiteral("\r\n");
+}
+
 IniFile::IniFile(InMemory text, Encoding encoding)
     : encoding_(encoding), inMemory_(true), memoryBytes_(std::move(text.bytes))
 {
@@ -932,6 +941,14 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     const std::optional<Document::Key> found = doc.findKey(section, key);
     const QString text = found ? valueOf(doc.keyLine(*found), doc.encoding) : defaultValue;
     return text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
+}
+
+QByteArray IniFile::ReadRaw(const QString &section, const QString &key) const
+{
+    std::lock_guard lock(mutex_);
+    const Document &doc = current();
+    const std::optional<Document::Key> found = doc.findKey(section, key);
+    return found ? rawValueOf(doc.keyLine(*found)) : QByteArray();
 }
 
 int IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
