@@ -1,5 +1,7 @@
 // Material table files and object-name files: round trips, the validity
-// rule, damaged and foreign files, and whole-or-nothing writing.
+// rule, damaged and foreign files, the files' text forms (Windows-1251,
+// UTF-8, UTF-16, their line ends), and whole-or-nothing writing that never
+// writes a file From file would refuse.
 
 #include <gtest/gtest.h>
 
@@ -596,6 +598,44 @@ TEST_F(TableFiles, NamesWrittenIntoAUtf8FileReadBackAsTheRecordsHoldThem)
         // Written again over itself: the same file.
         ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u".", kTexts), QString());
         EXPECT_EQ(readAll(file), written);
+    }
+}
+
+// The names read back before a file is written are compared as the
+// records keep them: an instrument's name byte that Windows-1251 does not
+// define (0x98) comes back as what the record holds when the name it
+// shows is stored again, so the file is written, in every form.
+TEST_F(TableFiles, ANameByteWindows1251DoesNotDefineIsWrittenInEveryForm)
+{
+    std::vector<quint8> table = emptyTable(TableKind::Object);
+    const std::span<quint8> field = FieldBytes(TableRow(table, TableKind::Object, 0), NameFieldOf(NameField::Rus));
+    const QByteArray bytes("\x05\x98Most", 6);
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+    const QByteArray users = usersUtf8File(TableKind::Object, {"CR LF", false, "\r\n"});
+    const struct {
+        const char *what;
+        std::optional<QByteArray> before; // none: a new file
+    } cases[] = {
+        {"a new file", std::nullopt},
+        {"UTF-8", users},
+        {"UTF-16LE", QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(
+                         QString::fromUtf8(users))},
+    };
+    std::vector<quint8> storedAgain = emptyTable(TableKind::Object);
+    SetRecordName(TableRow(storedAgain, TableKind::Object, 0), NameField::Rus,
+                  RecordName(TableRow(table, TableKind::Object, 0), NameField::Rus));
+    const QString expected = RecordName(TableRow(storedAgain, TableKind::Object, 0), NameField::Rus);
+    ASSERT_EQ(expected.mid(1), QStringLiteral("Most"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("odd.objvelor");
+        QFile::remove(file);
+        if (c.before)
+            writeAll(file, *c.before);
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, table, u".", kTexts), QString());
+        std::vector<quint8> back = emptyTable(TableKind::Object);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(back, TableKind::Object, 0), NameField::Rus), expected);
     }
 }
 
