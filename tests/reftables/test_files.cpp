@@ -84,6 +84,14 @@ void writeAll(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// A file as a case has it beforehand: these bytes, or no file at all.
+void placeFile(const QString &path, const std::optional<QByteArray> &bytes)
+{
+    QFile::remove(path);
+    if (bytes)
+        writeAll(path, *bytes);
+}
+
 class TableFiles : public ::testing::Test
 {
 protected:
@@ -629,9 +637,7 @@ TEST_F(TableFiles, ANameByteWindows1251DoesNotDefineIsWrittenInEveryForm)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path("odd.objvelor");
-        QFile::remove(file);
-        if (c.before)
-            writeAll(file, *c.before);
+        placeFile(file, c.before);
         ASSERT_EQ(WriteTableFile(file, TableKind::Object, table, u".", kTexts), QString());
         std::vector<quint8> back = emptyTable(TableKind::Object);
         ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
@@ -746,9 +752,7 @@ TEST_F(TableFiles, Windows1251Utf8AndNewFilesComeOutAsTheyAlwaysHave)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path("pinned.objvelor");
-        QFile::remove(file);
-        if (c.before)
-            writeAll(file, *c.before);
+        placeFile(file, c.before);
         ASSERT_EQ(WriteTableFile(file, TableKind::Object, c.table, u".", kTexts), QString());
         const QByteArray written = readAll(file);
         EXPECT_EQ(written.size(), c.size);
@@ -1225,9 +1229,7 @@ TEST_F(TableFilesOfTheEditors, ToFileNeverWritesAFileFromFileWouldRefuse)
         for (const auto &c : cases) {
             SCOPED_TRACE(editorName(kind) + ", " + c.what);
             const QString file = siteFile(kind);
-            QFile::remove(file);
-            if (c.before)
-                writeAll(file, *c.before);
+            placeFile(file, c.before);
             TableEditorWindow *w = openWithDefaults(kind);
             platform::StringGridModel &m = w->grid()->model();
             for (int r = 1; r < m.rowCount() && c.cleared != Cleared::Nothing; ++r) {
