@@ -172,7 +172,7 @@ void BM_ReadMaterialFile(benchmark::State &state, bool utf8)
     std::vector<quint8> table(device::tableRows(device::TableKind::Material) *
                               device::tableRecordSize(device::TableKind::Material));
     for (auto _ : state) {
-        if (reftables::ReadTableFile(f.path, device::TableKind::Material, table, u".") !=
+        if (reftables::ReadTableFile(f.path, device::TableKind::Material, table, u".", {}) !=
             reftables::TableFileRead::Loaded)
             state.SkipWithError("not read");
         benchmark::DoNotOptimize(table.data());

@@ -289,6 +289,16 @@ constexpr const char16_t *UiTextTable[] = {
               u"The instrument cannot hold these characters; in names they are replaced by \"?\": %1",
     /* 137 */ u"Файл комментариев не может хранить эти знаки, они заменены на \"?\": %1",
               u"The comment file cannot hold these characters; they are replaced by \"?\": %1",
+    /* 138 */ u"Текст файла в UTF-16 поврежден (нечетное число байтов или непарный суррогат)",
+              u"The file's UTF-16 text is damaged (an odd number of bytes or an unpaired surrogate)",
+    /* 139 */ u"Файл в кодировке UTF-32, которую программа не читает",
+              u"The file is in UTF-32, which the program does not read",
+    /* 140 */ u"Названия в файле записаны в двух кодировках (UTF-8 и Windows-1251)",
+              u"The names in the file are in two encodings (UTF-8 and Windows-1251)",
+    /* 141 */ u"В таблице нет ни одного названия (у объектов - русского): такой файл не читается",
+              u"The table has no name (objects: no Russian name); such a file cannot be read",
+    /* 142 */ u"Названия не прочитались бы из файла такими, как в таблице",
+              u"The names would not read back from the file as the table holds them",
 };
 
 static_assert(UiTextStringCount == UiTextEntryCount * 2 + 2);

@@ -7,8 +7,9 @@
 // Russian and an English text; entry 126 (the caption of the status-history
 // window) holds Russian, English, German and French, so its German and French
 // forms are elements 254 and 255. The entries after it (127 on: the texts of
-// comments that do not fit, of commands that wait for another one, and of
-// characters that a name or a comment cannot hold) hold a
+// comments that do not fit, of commands that wait for another one, of
+// characters that a name or a comment cannot hold, and why a table file
+// cannot be read or written) hold a
 // Russian and an English text again, at element 2 * e + 2 + L. Callers name a
 // text by its entry number, usually with the English text as a comment:
 // UiText(54) // "Version".
@@ -18,9 +19,9 @@
 
 #include <QString>
 
-// Number of entries, and of strings in the flat sequence (138 * 2 + 2).
-inline constexpr int UiTextEntryCount = 138;
-inline constexpr int UiTextStringCount = 278;
+// Number of entries, and of strings in the flat sequence (143 * 2 + 2).
+inline constexpr int UiTextEntryCount = 143;
+inline constexpr int UiTextStringCount = 288;
 // The one entry with four forms (the status-history window's caption).
 inline constexpr int UiTextFourFormEntry = 126;
 

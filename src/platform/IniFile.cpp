@@ -268,6 +268,16 @@ QString valueOf(QByteArrayView line, IniFile::Encoding encoding)
     return value;
 }
 
+// The same, as bytes: trimmed of blanks, one pair of enclosing quotes
+// removed.
+QByteArray rawValueOf(QByteArrayView line)
+{
+    QByteArrayView value = trimmedView(line.sliced(line.indexOf('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return value.toByteArray();
+}
+
 void checkSection(const QString &section)
 {
     if (section.contains(u'\r') || section.contains(u'\n') || section.contains(u']') || section.trimmed() != section)
@@ -365,19 +375,10 @@ struct IniFile::Document {
         inserted.clear();
         tails.clear();
         added.clear();
-        const char *p = bytes.constData();
         const qsizetype n = bytes.size();
         encoding = bytes.startsWith(kUtf8Bom) ? Encoding::Utf8 : declared;
-        if (const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(n))) {
-            brk = '\n';
-            eol = lf != p && static_cast<const char *>(lf)[-1] == '\r' ? "\r\n" : "\n";
-        } else if (bytes.contains('\r')) {
-            brk = '\r';
-            eol = "\r";
-        } else {
-            brk = '\n';
-            eol = "\r\n";
-        }
+        eol = LineEndOf(bytes);
+        brk = eol.back();
         // A marked line takes two bytes at least ("[" and its line end):
         // room for that many marks, so that they are never moved while they
         // grow. Pages never written to cost nothing, and a file of few
@@ -607,23 +608,31 @@ struct IniFile::Document {
         inserted[static_cast<quint32>(anchor)].push_back(add(newLine));
     }
 
+    // Removes every line of the key in the section that reads look in: a
+    // hand-made file may hold a key twice, and the line after a removed one
+    // would be read in its place.
     bool remove(const QString &section, const QString &key)
     {
-        const std::optional<Key> found = findKey(section, key);
-        if (!found)
+        const std::optional<Block> block = findSection(Name(section));
+        if (!block)
             return false;
-        switch (found->kind) {
-        case Key::File:
-            lines[found->line] |= kRemoved;
-            break;
-        case Key::Added:
-            inserted[static_cast<quint32>(found->line)][found->pos] |= kRemoved;
-            break;
-        case Key::Tail:
-            tails[found->line].lines[found->pos] |= kRemoved;
-            break;
+        const Name name(key);
+        bool removed = false;
+        while (const std::optional<Key> found = findKey(*block, name)) {
+            switch (found->kind) {
+            case Key::File:
+                lines[found->line] |= kRemoved;
+                break;
+            case Key::Added:
+                inserted[static_cast<quint32>(found->line)][found->pos] |= kRemoved;
+                break;
+            case Key::Tail:
+                tails[found->line].lines[found->pos] |= kRemoved;
+                break;
+            }
+            removed = true;
         }
-        return true;
+        return removed;
     }
 
     bool erase(const QString &section)
@@ -682,10 +691,13 @@ struct IniFile::Document {
             for (std::size_t i = b; i < e; ++i) {
                 const qsizetype start = offsetOf(i);
                 const qsizetype next = nextLine(start);
-                if (lines[i] & kReplaced)
-                    emitLine(addedLine(replaced.at(static_cast<quint32>(i))));
-                else if (!(lines[i] & kRemoved))
-                    emitBytes(start, next);
+                // A removed line goes, also one changed before.
+                if (!(lines[i] & kRemoved)) {
+                    if (lines[i] & kReplaced)
+                        emitLine(addedLine(replaced.at(static_cast<quint32>(i))));
+                    else
+                        emitBytes(start, next);
+                }
                 if (ins != inserted.end() && ins->first == i) {
                     for (const quint32 line : ins->second)
                         if (!(line & kRemoved))
@@ -734,6 +746,14 @@ struct IniFile::Document {
 };
 
 IniFile::IniFile(QString path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
+
+QByteArray IniFile::LineEndOf(QByteArrayView text)
+{
+    const qsizetype lf = text.indexOf('\n');
+    if (lf >= 0)
+        return lf > 0 && text[lf - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    return text.contains('\r') ? QByteArrayLiteral("\r") : QByteArrayLiteral("\r\n");
+}
 
 IniFile::IniFile(InMemory text, Encoding encoding)
     : encoding_(encoding), inMemory_(true), memoryBytes_(std::move(text.bytes))
@@ -921,6 +941,14 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     const std::optional<Document::Key> found = doc.findKey(section, key);
     const QString text = found ? valueOf(doc.keyLine(*found), doc.encoding) : defaultValue;
     return text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
+}
+
+QByteArray IniFile::ReadRaw(const QString &section, const QString &key) const
+{
+    std::lock_guard lock(mutex_);
+    const Document &doc = current();
+    const std::optional<Document::Key> found = doc.findKey(section, key);
+    return found ? rawValueOf(doc.keyLine(*found)) : QByteArray();
 }
 
 int IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const

@@ -7,9 +7,11 @@
 //   and the spelling of its name; a new key goes after the last key of its
 //   section, a new section at the end of the file (after a blank line).
 //   Lines end as they end in the file (CR LF, LF, or CR alone); changed and
-//   new lines take the file's line end, CR LF in a new file.
+//   new lines take the file's line end, CR LF in a new file (LineEndOf
+//   tells it, for callers that add lines of their own).
 // - A value is the text after the first '=', blanks around it trimmed and
-//   one pair of enclosing quotes (" or ') removed. A missing file, section or
+//   one pair of enclosing quotes (" or ') removed (ReadRaw: the same bytes,
+//   undecoded). A missing file, section or
 //   key gives the default of the read. Text reads give at most 2047
 //   characters. Integer reads accept decimal text and hexadecimal text after
 //   "0x" or "$" (an optional sign before either); any other text gives the
@@ -120,6 +122,11 @@ public:
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
     explicit IniFile(QString path, Encoding encoding = Encoding::Utf8);
+
+    // The line end that changed and new lines of a text get: the text's
+    // first line end (CR LF or LF; CR alone when the text has no LF at
+    // all), CR LF for a text without one.
+    static QByteArray LineEndOf(QByteArrayView text);
     // The text of an INI file, in memory.
     struct InMemory {
         QByteArray bytes;
@@ -135,6 +142,12 @@ public:
     Encoding TextEncoding() const { return encoding_; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // The value's bytes as the text holds them, not decoded: after the
+    // first '=', blanks (space, tab, CR, LF, VT, FF) trimmed at both ends
+    // and one pair of enclosing quotes removed; no length limit. Empty for
+    // a missing key. For a text whose encoding is still to be found from
+    // what its values hold (a table file's names).
+    QByteArray ReadRaw(const QString &section, const QString &key) const;
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
 
@@ -152,8 +165,10 @@ public:
     // Several keys of one section in one rewrite of the file (a table row).
     void WriteSection(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues);
 
-    // Removes the key's line; nothing happens (and nothing is written) when
-    // the key is not there.
+    // Removes the key's line, and every other line of that key in the
+    // section (a file made by hand may hold a key twice), so that reads
+    // give the default afterwards; nothing happens (and nothing is written)
+    // when the key is not there.
     void DeleteKey(const QString &section, const QString &key);
     // Removes the section's header and all its lines; nothing happens when
     // the section is not there.

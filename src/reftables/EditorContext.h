@@ -46,6 +46,11 @@ enum EditorText : int {
     TxtObjectsCaption = 124,    // "Objects names"
     TxtNotANumber = 125,        // " is not a number"
     TxtNameCharactersUnheld = 136, // "The instrument cannot hold these characters; in names they are replaced by "?": %1"
+    TxtUtf16Damaged = 138,         // "The file's UTF-16 text is damaged (...)"
+    TxtUtf32 = 139,                // "The file is in UTF-32, which the program does not read"
+    TxtTwoEncodings = 140,         // "The names in the file are in two encodings (UTF-8 and Windows-1251)"
+    TxtTableWithoutName = 141,     // "The table has no name (objects: no Russian name); such a file cannot be read"
+    TxtNamesWouldNotReadBack = 142, // "The names would not read back from the file as the table holds them"
 };
 
 // One message box: no owner window, the application title as caption.

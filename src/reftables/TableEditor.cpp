@@ -3,6 +3,7 @@
 #include "device/DeviceState.h"
 #include "device/UsbTextTable.h"
 #include "device/Usbthread.h"
+#include "platform/FileErrors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -240,6 +241,11 @@ void TableEditorWindow::ShowSeenTable()
 QString TableEditorWindow::text(int entry) const
 {
     return m_context.text ? m_context.text(entry) : QString();
+}
+
+TableTexts TableEditorWindow::texts() const
+{
+    return [this](int entry) { return text(entry); };
 }
 
 QString TableEditorWindow::decimalSeparator() const
@@ -666,8 +672,11 @@ void TableEditorWindow::btnFromFileClick()
     // The file is checked whole before it changes anything.
     std::vector<quint8> table = sharedTable().snapshot();
     QString unheld;
-    if (ReadTableFile(path, m_setup.kind, table, decimalSeparator(), &unheld) != TableFileRead::Loaded) {
-        message(QMessageBox::Warning, text(TxtFileDamaged) + QStringLiteral(": ") + QFileInfo(path).fileName());
+    QString reason;
+    if (ReadTableFile(path, m_setup.kind, table, decimalSeparator(), texts(), &unheld, &reason)
+        != TableFileRead::Loaded) {
+        message(QMessageBox::Warning,
+                platform::WithReason(text(TxtFileDamaged) + QStringLiteral(": ") + QFileInfo(path).fileName(), reason));
         return;
     }
     if (m_state->isIdle())
@@ -711,7 +720,7 @@ void TableEditorWindow::btnToFileClick()
             request.path = name.path;
             continue;
         }
-        const QString error = WriteTableFile(name.path, m_setup.kind, table, decimalSeparator());
+        const QString error = WriteTableFile(name.path, m_setup.kind, table, decimalSeparator(), texts());
         if (!error.isEmpty())
             showError(error);
         return;

@@ -60,6 +60,7 @@
 #include "device/DeviceProtocol.h"
 #include "device/SyncEvents.h"
 #include "reftables/EditorContext.h"
+#include "reftables/TableFiles.h"
 #include "reftables/TableRecords.h"
 
 #include <QElapsedTimer>
@@ -179,6 +180,8 @@ protected:
     void ShowSeenTable();
 
     QString text(int entry) const;
+    // text() for the table files' reasons.
+    TableTexts texts() const;
     QString decimalSeparator() const;
     int message(QMessageBox::Icon icon, const QString &text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,

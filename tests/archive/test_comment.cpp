@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -104,6 +105,37 @@ TEST_F(CommentFileTest, EmptyTextRemovesTheKey)
     EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n8=b\r\n"));
     archive::DeleteComment(path, QStringLiteral("8"));
     EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n"));
+}
+
+// A hand-made or damaged comment file may hold a key twice: a comment
+// cleared in any of the ways the window clears one stays cleared, and the
+// other line of its key never comes back in its place.
+TEST_F(CommentFileTest, ACommentClearedStaysClearedWhenItsKeyStandsTwice)
+{
+    const QByteArray doubled = "[Comment]\r\n8=old note\r\n12=kept\r\n8=older note\r\n";
+    const struct {
+        const char *what;
+        std::function<void()> clear;
+    } cases[] = {
+        {"an empty text", [&] { ASSERT_TRUE(archive::SetComment(path, *store, 1, QString())); }},
+        {"the key deleted", [&] { archive::DeleteComment(path, QStringLiteral("8")); }},
+        {"an empty edit", [&] { archive::WriteComments(path, {{QStringLiteral("8"), QString()}}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(archive::PlaceCommentFile(path, doubled));
+        ASSERT_EQ(archive::GetComment(path, *store, 1), QStringLiteral("old note"));
+        c.clear();
+        EXPECT_EQ(archive::GetComment(path, *store, 1), QString());
+        EXPECT_EQ(archive::GetComment(path, *store, 0), QStringLiteral("kept"));
+        EXPECT_EQ(readAll(path), QByteArray("[Comment]\r\n12=kept\r\n"));
+    }
+    // The same edit made for a project save, in memory.
+    ASSERT_TRUE(archive::PlaceCommentFile(path, doubled));
+    archive::CommentBytesProblem problem{};
+    int error = -1;
+    EXPECT_EQ(archive::CommentBytesWithEdits(path, {{QStringLiteral("8"), QString()}}, &problem, &error),
+              QByteArray("[Comment]\r\n12=kept\r\n"));
 }
 
 TEST_F(CommentFileTest, NothingWithoutAFileOrASeries)

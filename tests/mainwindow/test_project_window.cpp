@@ -451,6 +451,31 @@ TEST_F(ProjectWindow, APendingCommentLandsUnderTheSeriesItWasTypedFor)
     EXPECT_EQ(form->GetComment(0), QStringLiteral("by the timer"));
 }
 
+// A project from a hand-made comment file whose key of series 1 stands
+// twice: the memo cleared stays empty when the series is chosen again, and
+// the project is saved without either line.
+TEST_F(ProjectWindow, AClearedCommentWhoseKeyStoodTwiceStaysCleared)
+{
+    Start();
+    const QString project = WriteProject(QStringLiteral("twice.velor"), *EvenStore(),
+                                         CommentBytes(QStringLiteral("[Comment]\r\n1=old note\r\n2=second\r\n"
+                                                                     "1=older note\r\n")));
+    OpenFromCommandLine(project);
+    form->StringGrid1->model().setRow(2); // series 1
+    ASSERT_EQ(form->MemoComment->toPlainText(), QStringLiteral("old note"));
+    TypeComment(QString());
+    form->StringGrid1->model().setRow(3);
+    EXPECT_EQ(form->MemoComment->toPlainText(), QStringLiteral("second"));
+    form->StringGrid1->model().setRow(2);
+    EXPECT_EQ(form->MemoComment->toPlainText(), QString());
+    EXPECT_EQ(form->GetComment(0), QString());
+
+    form->ASave->trigger();
+    const auto saved = archive::ReadProjectFile(project);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.Comments, CommentBytes(QStringLiteral("[Comment]\r\n2=second\r\n")));
+}
+
 // ---- Saving ------------------------------------------------------------------------
 
 TEST_F(ProjectWindow, ASaveThatFailsKeepsTheUnsavedMarkAndTheOldFile)

@@ -189,6 +189,28 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace)
          [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("nope")); }, "[A]\nx=1\n"},
         {"a section is erased with all its lines", "[A]\r\nx=1\r\n;r\r\n[B]\r\ny=2\r\n",
          [&](IniFile &i) { i.EraseSection(QStringLiteral("a")); }, "[B]\r\ny=2\r\n"},
+        {"a key that stands twice goes with both its lines", "[A]\r\nx=1\r\ny=2\r\nX=3\r\n",
+         [&](IniFile &i) {
+             i.DeleteKey(a, QStringLiteral("x"));
+             EXPECT_FALSE(i.ValueExists(a, QStringLiteral("x")));
+             EXPECT_EQ(i.ReadString(a, QStringLiteral("x"), QStringLiteral("none")), QStringLiteral("none"));
+         },
+         "[A]\r\ny=2\r\n"},
+        {"a doubled key changed and deleted in one batch", "[A]\nx=1\nx=2\n; end\n",
+         [&](IniFile &i) {
+             i.Update([&] {
+                 i.WriteString(a, QStringLiteral("x"), QStringLiteral("3"));
+                 i.DeleteKey(a, QStringLiteral("x"));
+                 EXPECT_EQ(i.ReadString(a, QStringLiteral("x"), QStringLiteral("none")), QStringLiteral("none"));
+             });
+         },
+         "[A]\n; end\n"},
+        {"the key of a later section of that name is never read and stays", "[A]\r\nx=1\r\n[a]\r\nx=2\r\n",
+         [&](IniFile &i) {
+             i.DeleteKey(a, QStringLiteral("x"));
+             EXPECT_FALSE(i.ValueExists(a, QStringLiteral("x")));
+         },
+         "[A]\r\n[a]\r\nx=2\r\n"},
         {"a deleted key leaves the remark after it", "[A]\r\nx=1\r\n; about y\r\ny=2\r\n",
          [&](IniFile &i) { i.DeleteKey(a, QStringLiteral("x")); }, "[A]\r\n; about y\r\ny=2\r\n"},
         {"keys before the first section are kept, never read", "x=1\r\n\r\n[A]\r\ny=2\r\n",
@@ -281,6 +303,71 @@ TEST_F(IniFileTest, LineEndsAreTheFilesOwn)
          [&](IniFile &i) { i.WriteString(a, QStringLiteral("x"), QStringLiteral("1")); }, "[A]\r\nx=1\r\n"},
     };
     CheckWrites(cases);
+}
+
+// The line end the class gives its changed and new lines, as LineEndOf
+// tells it for the same text (a caller that adds lines of its own takes
+// it from there).
+TEST_F(IniFileTest, LineEndOfTellsTheLineEndOfNewLines)
+{
+    const struct {
+        const char *what;
+        QByteArray text;
+        QByteArray lineEnd;
+    } cases[] = {
+        {"no line at all", "", "\r\n"},
+        {"one line without an end", "[A]", "\r\n"},
+        {"CR LF", "; r\r\n[A]\r\nx=1\r\n", "\r\n"},
+        {"LF", "; r\n[A]\nx=1\n", "\n"},
+        {"LF first", "\n[A]\r\nx=1\r\n", "\n"},
+        {"CR alone", "; r\r[A]\rx=1\r", "\r"},
+        {"CR alone, then LF", "; r\r[A]\nx=1\r\n", "\n"},
+        {"the first line end decides", "[A]\nx=1\r\n", "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IniFile::LineEndOf(c.text), c.lineEnd);
+        IniFile ini(IniFile::InMemory{c.text}, IniFile::Encoding::Utf8);
+        ini.WriteString(QStringLiteral("New"), QStringLiteral("y"), QStringLiteral("2"));
+        EXPECT_TRUE(ini.Bytes().endsWith("[New]" + c.lineEnd + "y=2" + c.lineEnd)) << ini.Bytes().toStdString();
+    }
+}
+
+// A value's bytes as the file holds them, whatever the encoding: trimmed
+// and unquoted as a text read, not decoded.
+TEST_F(IniFileTest, ReadRawGivesTheValuesBytes)
+{
+    const QByteArray bridge = QStringLiteral("Мост 1").toUtf8();
+    const QByteArray text = "[A]\r\n"
+                            "plain= " + bridge + " \r\n"
+                            "quoted=\" \x98\xD0\x98 \"\r\n"
+                            "single='x'\r\n"
+                            "half=\"x\r\n"
+                            "tabs=\tv\t\r\n"
+                            "zero=a" + QByteArray(1, '\0') + "b\r\n"
+                            "empty=\r\n"
+                            "twice=first\r\n"
+                            "twice=second\r\n";
+    const struct {
+        const char *key;
+        QByteArray raw;
+    } cases[] = {
+        {"plain", bridge},
+        {"quoted", " \x98\xD0\x98 "},
+        {"single", "x"},
+        {"half", "\"x"},
+        {"tabs", "v"},
+        {"zero", QByteArray("a\0b", 3)},
+        {"empty", ""},
+        {"twice", "first"},
+        {"missing", ""},
+    };
+    for (const IniFile::Encoding encoding : {IniFile::Encoding::Utf8, IniFile::Encoding::Windows1251}) {
+        const IniFile ini(IniFile::InMemory{text}, encoding);
+        for (const auto &c : cases)
+            EXPECT_EQ(ini.ReadRaw(QStringLiteral("a"), QString::fromLatin1(c.key)), c.raw) << c.key;
+        EXPECT_EQ(ini.ReadRaw(QStringLiteral("B"), QStringLiteral("plain")), QByteArray());
+    }
 }
 
 // A Windows-1251 file (a comment file) that another editor saved in UTF-8

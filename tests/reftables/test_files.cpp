@@ -1,5 +1,7 @@
 // Material table files and object-name files: round trips, the validity
-// rule, damaged and foreign files, and whole-or-nothing writing.
+// rule, damaged and foreign files, the files' text forms (Windows-1251,
+// UTF-8, UTF-16, their line ends), and whole-or-nothing writing that never
+// writes a file From file would refuse.
 
 #include <gtest/gtest.h>
 
@@ -11,17 +13,21 @@
 #include "platform/IniFile.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
+#include "platform/widgets/EditableGrid.h"
 #include "reftables/DefaultTables.h"
 #include "reftables/Materials.h"
 #include "reftables/Objects.h"
+#include "reftables/TableFileForm.h"
 #include "reftables/TableFiles.h"
 #include "reftables/TableRecords.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -31,12 +37,18 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace reftables;
 using device::TableKind;
 
 namespace {
+
+using reftest::EnglishText;
+
+// The reasons of refused files, from the program's text table in English.
+const TableTexts kTexts = EnglishText;
 
 std::vector<quint8> emptyTable(TableKind kind)
 {
@@ -70,6 +82,14 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A file as a case has it beforehand: these bytes, or no file at all.
+void placeFile(const QString &path, const std::optional<QByteArray> &bytes)
+{
+    QFile::remove(path);
+    if (bytes)
+        writeAll(path, *bytes);
 }
 
 class TableFiles : public ::testing::Test
@@ -133,7 +153,7 @@ TEST_F(TableFiles, AMaterialFileReadsBackItsNamesAndCoefficientsButNotKs)
 {
     const std::vector<quint8> written = sampleMaterials();
     const QString file = path("t.mtvelor");
-    ASSERT_EQ(WriteTableFile(file, TableKind::Material, written, u","), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, written, u",", kTexts), QString());
 
     // Sections and keys in order, the Russian names in Windows-1251, the
     // numbers in the pattern with the given separator.
@@ -145,7 +165,7 @@ TEST_F(TableFiles, AMaterialFileReadsBackItsNamesAndCoefficientsButNotKs)
 
     std::vector<quint8> read = emptyTable(TableKind::Material);
     SetRecordCoefficient(TableRow(read, TableKind::Material, 3), 3, 2.0f);
-    ASSERT_EQ(ReadTableFile(file, TableKind::Material, read, u","), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Material, read, u",", kTexts), TableFileRead::Loaded);
     for (std::size_t r = 0; r < device::kMaterialRows; ++r) {
         const auto in = TableRow(std::span<const quint8>(written), TableKind::Material, r);
         const auto out = TableRow(std::span<const quint8>(read), TableKind::Material, r);
@@ -171,10 +191,10 @@ TEST_F(TableFiles, NamesComeBackAsTheyWereWrittenUpToSeventeenCharacters)
         SetRecordName(TableRow(t, TableKind::Object, i), NameField::Rus, names[i]);
     SetRecordName(TableRow(t, TableKind::Object, 28), NameField::Eng, QStringLiteral("a name of twenty ch"));
     const QString file = path("names.objvelor");
-    ASSERT_EQ(WriteTableFile(file, TableKind::Object, t, u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Object, t, u".", kTexts), QString());
 
     std::vector<quint8> back = emptyTable(TableKind::Object);
-    ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
     for (std::size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, i), NameField::Rus), names[i]);
     EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 28), NameField::Eng),
@@ -187,9 +207,9 @@ TEST_F(TableFiles, ALineBreakInANameIsWrittenAsABlank)
     std::vector<quint8> t = emptyTable(TableKind::Object);
     SetRecordName(TableRow(t, TableKind::Object, 0), NameField::Rus, QStringLiteral("two\nlines"));
     const QString file = path("lf.objvelor");
-    ASSERT_EQ(WriteTableFile(file, TableKind::Object, t, u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Object, t, u".", kTexts), QString());
     std::vector<quint8> back = emptyTable(TableKind::Object);
-    ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
     EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 0), NameField::Rus),
               QStringLiteral("two lines"));
 }
@@ -214,6 +234,9 @@ TEST_F(TableFiles, AFileWithoutANameOrNoTableAtAllChangesNothing)
         {"an object-name file", TableKind::Material, "[Name01]\r\nNameRus=x\r\n"},
         {"a material file", TableKind::Object, "[Mt000]\r\nNameRus=x\r\n"},
         {"English names only", TableKind::Object, "[Name01]\r\nNameEng=Beam\r\n[Name29]\r\nNameEng=Mast\r\n"},
+        {"a name a record keeps empty", TableKind::Object, QByteArray("[Name01]\r\nNameRus=\0\0\0Plita\r\n", 28)},
+        {"names a record keeps empty", TableKind::Material,
+         QByteArray("[Mt000]\r\nNameRus=\0Beton\r\nNameEng=\0\r\n", 36)},
         {"larger than any table file", TableKind::Material, huge},
         {"a folder", TableKind::Material, QByteArray(), true},
     };
@@ -227,11 +250,11 @@ TEST_F(TableFiles, AFileWithoutANameOrNoTableAtAllChangesNothing)
             writeAll(file, c.content);
         std::vector<quint8> table = c.kind == TableKind::Material ? sampleMaterials() : emptyTable(c.kind);
         const std::vector<quint8> before = table;
-        EXPECT_EQ(ReadTableFile(file, c.kind, table, u"."), TableFileRead::Invalid) << c.what;
+        EXPECT_EQ(ReadTableFile(file, c.kind, table, u".", kTexts), TableFileRead::Invalid) << c.what;
         EXPECT_EQ(table, before) << c.what;
     }
     std::vector<quint8> table = emptyTable(TableKind::Material);
-    EXPECT_EQ(ReadTableFile(path("missing.mtvelor"), TableKind::Material, table, u"."), TableFileRead::Invalid);
+    EXPECT_EQ(ReadTableFile(path("missing.mtvelor"), TableKind::Material, table, u".", kTexts), TableFileRead::Invalid);
 }
 
 TEST_F(TableFiles, OneNameMakesAFileValidAndRowsWithoutNumbersGetTheNeutralCoefficients)
@@ -243,7 +266,7 @@ TEST_F(TableFiles, OneNameMakesAFileValidAndRowsWithoutNumbersGetTheNeutralCoeff
                    "[mt002]\r\nnamerus=Name\r\nA0=9.0E+00\r\na1=x\r\na2=9.0E+00\r\n"
                    "[Mt003]\r\na0=1.0E+00\r\na1=1.0E+00\r\n");
     std::vector<quint8> table = sampleMaterials();
-    ASSERT_EQ(ReadTableFile(file, TableKind::Material, table, u"."), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Material, table, u".", kTexts), TableFileRead::Loaded);
     const auto row = [&](std::size_t r) { return TableRow(std::span<const quint8>(table), TableKind::Material, r); };
     EXPECT_EQ(RecordName(row(2), NameField::Rus), QStringLiteral("Name"));
     EXPECT_EQ(RecordName(row(0), NameField::Rus), QString()); // missing names are empty
@@ -260,7 +283,7 @@ TEST_F(TableFiles, OneNameMakesAFileValidAndRowsWithoutNumbersGetTheNeutralCoeff
     const QString objects = path("one.objvelor");
     writeAll(objects, "[Name01]\r\nNameRus=" + platform::toCp1251(u"Балка") + "\r\n");
     std::vector<quint8> t3 = emptyTable(TableKind::Object);
-    ASSERT_EQ(ReadTableFile(objects, TableKind::Object, t3, u"."), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(objects, TableKind::Object, t3, u".", kTexts), TableFileRead::Loaded);
     EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(t3), TableKind::Object, 0), NameField::Rus),
               QStringLiteral("Балка"));
 }
@@ -308,10 +331,10 @@ TEST_F(TableFiles, CoefficientsAndNamesReadBackWhateverTheSeparatorAndTheEncodin
         if (utf8)
             writeAll(file, utf8MaterialFile(c.bom, utf8Separator));
         else
-            ASSERT_EQ(WriteTableFile(file, TableKind::Material, sample, c.written), QString()) << c.what;
+            ASSERT_EQ(WriteTableFile(file, TableKind::Material, sample, c.written, kTexts), QString()) << c.what;
 
         std::vector<quint8> table = emptyTable(TableKind::Material);
-        ASSERT_EQ(ReadTableFile(file, TableKind::Material, table, c.reader), TableFileRead::Loaded) << c.what;
+        ASSERT_EQ(ReadTableFile(file, TableKind::Material, table, c.reader, kTexts), TableFileRead::Loaded) << c.what;
         for (std::size_t r = 0; r < device::kMaterialRows; ++r) {
             const auto out = TableRow(std::span<const quint8>(table), TableKind::Material, r);
             if (utf8) {
@@ -338,12 +361,12 @@ TEST_F(TableFiles, TheLargestFloatAsTheFileWritesItReadsBack)
     SetRecordCoefficient(TableRow(table, TableKind::Material, 0), 0, kMax);
     SetRecordCoefficient(TableRow(table, TableKind::Material, 0), 2, -kMax);
     const QString file = path("max.mtvelor");
-    ASSERT_EQ(WriteTableFile(file, TableKind::Material, table, u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, table, u".", kTexts), QString());
     EXPECT_TRUE(readAll(file).contains("a0=3.403E+38\r\n"));
     EXPECT_TRUE(readAll(file).contains("a2=-3.403E+38\r\n"));
 
     std::vector<quint8> back = emptyTable(TableKind::Material);
-    ASSERT_EQ(ReadTableFile(file, TableKind::Material, back, u"."), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Material, back, u".", kTexts), TableFileRead::Loaded);
     const auto row0 = TableRow(std::span<const quint8>(back), TableKind::Material, 0);
     EXPECT_EQ(RecordCoefficient(row0, 0), kMax);
     EXPECT_FLOAT_EQ(RecordCoefficient(row0, 1), 1.0f); // the row was not refused
@@ -354,7 +377,7 @@ TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
 {
     const QString file = path("old.mtvelor");
     writeAll(file, "; a comment\r\n[Mt000]\r\nNameRus=old\r\nKs=5\r\n[Extra]\r\nkey=value\r\n");
-    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u".", kTexts), QString());
     platform::IniFile ini(file, platform::IniFile::Encoding::Windows1251);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Mt000"), QStringLiteral("NameRus"), QString()), QStringLiteral("Бетон 0"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Mt000"), QStringLiteral("Ks"), QString()), QStringLiteral("5"));
@@ -363,7 +386,7 @@ TEST_F(TableFiles, WritingIntoAnExistingFileKeepsWhatItDoesNotWrite)
 
     // What a UTF-8 file held besides the table stays in it, in UTF-8.
     writeAll(file, QStringLiteral("[Extra]\r\nkey=значение\r\n").toUtf8());
-    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u".", kTexts), QString());
     platform::IniFile utf8(file, platform::IniFile::Encoding::Utf8);
     EXPECT_EQ(utf8.ReadString(QStringLiteral("Extra"), QStringLiteral("key"), QString()), QStringLiteral("значение"));
     EXPECT_EQ(utf8.ReadString(QStringLiteral("Mt024"), QStringLiteral("NameRus"), QString()), QStringLiteral("Бетон 24"));
@@ -383,7 +406,7 @@ TEST_F(TableFiles, AFileThatCannotBeWrittenIsLeftAsItWas)
             ::chmod(QFile::encodeName(folder).constData(), 0755);
             GTEST_SKIP() << "permission bits cannot be made to count for this process";
         }
-        error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".");
+        error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".", kTexts);
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_FALSE(error.isEmpty());
@@ -398,7 +421,7 @@ TEST_F(TableFiles, AFailedWriteGivesTheReasonInTheUsersLanguage)
     for (const int lang : {0, 1}) {
         platform::LangIndex = lang;
         const QString file = path("no/such/folder/t.mtvelor");
-        const QString error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".");
+        const QString error = WriteTableFile(file, TableKind::Material, sampleMaterials(), u".", kTexts);
         EXPECT_TRUE(error.contains(QStringLiteral("t.mtvelor"))) << error.toStdString();
         EXPECT_TRUE(error.contains(platform::FileErrorText(ENOENT, lang))) << error.toStdString();
         EXPECT_FALSE(error.contains(platform::FileErrorText(ENOENT, 1 - lang))) << error.toStdString();
@@ -437,16 +460,16 @@ TEST_F(TableFiles, OurOwnFilesReadBackWhateverTheNames)
         SCOPED_TRACE(list.front().toStdString());
         QFile::remove(file);
         const std::vector<quint8> written = objects(list);
-        ASSERT_EQ(WriteTableFile(file, TableKind::Object, written, u"."), QString());
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, written, u".", kTexts), QString());
         const qint64 size = QFileInfo(file).size();
         for (int pass = 0; pass < 2; ++pass) {
             std::vector<quint8> back = emptyTable(TableKind::Object);
-            ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+            ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
             for (std::size_t i = 0; i < list.size(); ++i)
                 EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, i), NameField::Rus),
                           list[i]);
             // Written again over itself: the same file.
-            ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u"."), QString());
+            ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u".", kTexts), QString());
             EXPECT_EQ(QFileInfo(file).size(), size);
         }
     }
@@ -505,7 +528,7 @@ TEST_F(TableFiles, AFileIsReadAsUtf8WhenItReadsAsText)
         writeAll(file, c.file + "\r\n");
         std::vector<quint8> table = emptyTable(TableKind::Object);
         QString unheld = QStringLiteral("not set");
-        ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u".", &unheld), TableFileRead::Loaded);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u".", kTexts, &unheld), TableFileRead::Loaded);
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(table), TableKind::Object, 0), NameField::Rus),
                   c.expected.left(17));
         EXPECT_EQ(unheld, c.unheld);
@@ -524,7 +547,7 @@ TEST_F(TableFiles, AUtf8ObjectFileWithACharacterBeyondWindows1251ReadsAsWritten)
                        .toUtf8());
     std::vector<quint8> table = emptyTable(TableKind::Object);
     QString unheld;
-    ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u".", &unheld), TableFileRead::Loaded);
+    ASSERT_EQ(ReadTableFile(file, TableKind::Object, table, u".", kTexts, &unheld), TableFileRead::Loaded);
     const auto name = [&](std::size_t row, NameField which) {
         return RecordName(TableRow(std::span<const quint8>(table), TableKind::Object, row), which);
     };
@@ -571,18 +594,54 @@ TEST_F(TableFiles, NamesWrittenIntoAUtf8FileReadBackAsTheRecordsHoldThem)
         SCOPED_TRACE(c.what);
         const QString file = path("site.objvelor");
         writeAll(file, usersUtf8File(TableKind::Object, layout));
-        ASSERT_EQ(WriteTableFile(file, TableKind::Object, c.table, u"."), QString());
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, c.table, u".", kTexts), QString());
         const QByteArray written = readAll(file);
         expectUsersLinesKept(written, {"", c.byteOrderMark, layout.eol});
 
         std::vector<quint8> back = emptyTable(TableKind::Object);
         QString unheld;
-        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", &unheld), TableFileRead::Loaded);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts, &unheld), TableFileRead::Loaded);
         EXPECT_EQ(unheld, QString());
         EXPECT_EQ(back, c.table);
         // Written again over itself: the same file.
-        ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u"."), QString());
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, back, u".", kTexts), QString());
         EXPECT_EQ(readAll(file), written);
+    }
+}
+
+// The names read back before a file is written are compared as the
+// records keep them: an instrument's name byte that Windows-1251 does not
+// define (0x98) comes back as what the record holds when the name it
+// shows is stored again, so the file is written, in every form.
+TEST_F(TableFiles, ANameByteWindows1251DoesNotDefineIsWrittenInEveryForm)
+{
+    std::vector<quint8> table = emptyTable(TableKind::Object);
+    const std::span<quint8> field = FieldBytes(TableRow(table, TableKind::Object, 0), NameFieldOf(NameField::Rus));
+    const QByteArray bytes("\x05\x98Most", 6);
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+    const QByteArray users = usersUtf8File(TableKind::Object, {"CR LF", false, "\r\n"});
+    const struct {
+        const char *what;
+        std::optional<QByteArray> before; // none: a new file
+    } cases[] = {
+        {"a new file", std::nullopt},
+        {"UTF-8", users},
+        {"UTF-16LE", QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(
+                         QString::fromUtf8(users))},
+    };
+    std::vector<quint8> storedAgain = emptyTable(TableKind::Object);
+    SetRecordName(TableRow(storedAgain, TableKind::Object, 0), NameField::Rus,
+                  RecordName(TableRow(table, TableKind::Object, 0), NameField::Rus));
+    const QString expected = RecordName(TableRow(storedAgain, TableKind::Object, 0), NameField::Rus);
+    ASSERT_EQ(expected.mid(1), QStringLiteral("Most"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("odd.objvelor");
+        placeFile(file, c.before);
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, table, u".", kTexts), QString());
+        std::vector<quint8> back = emptyTable(TableKind::Object);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
+        EXPECT_EQ(RecordName(TableRow(back, TableKind::Object, 0), NameField::Rus), expected);
     }
 }
 
@@ -619,18 +678,86 @@ TEST_F(TableFiles, AWindows1251FileAndANewFileAreWrittenInWindows1251)
         const QString extension = TableFileExtension(kind);
 
         const QString created = dir.filePath(QStringLiteral("new") + extension);
-        ASSERT_EQ(WriteTableFile(created, kind, table, u","), QString());
+        ASSERT_EQ(WriteTableFile(created, kind, table, u",", kTexts), QString());
         EXPECT_EQ(readAll(created), platform::toCp1251(text));
 
         const QString cp1251 = dir.filePath(QStringLiteral("cp1251") + extension);
         writeAll(cp1251, platform::toCp1251(users));
-        ASSERT_EQ(WriteTableFile(cp1251, kind, table, u","), QString());
+        ASSERT_EQ(WriteTableFile(cp1251, kind, table, u",", kTexts), QString());
         EXPECT_EQ(readAll(cp1251), platform::toCp1251(users + QStringLiteral("\r\n") + text));
 
         const QString utf8 = dir.filePath(QStringLiteral("utf8") + extension);
         writeAll(utf8, users.toUtf8());
-        ASSERT_EQ(WriteTableFile(utf8, kind, table, u","), QString());
+        ASSERT_EQ(WriteTableFile(utf8, kind, table, u",", kTexts), QString());
         EXPECT_EQ(readAll(utf8), (users + QStringLiteral("\r\n") + text).toUtf8());
+    }
+}
+
+// The bytes To file writes into a Windows-1251 file, a UTF-8 file (its
+// line ends CR LF, LF or CR alone, with or without a byte order mark) and
+// a new file, pinned by their size and SHA-256: these forms come out as
+// they always have.
+TEST_F(TableFiles, Windows1251Utf8AndNewFilesComeOutAsTheyAlwaysHave)
+{
+    const auto table = [](const QString &first, const QString &second) {
+        std::vector<quint8> t = emptyTable(TableKind::Object);
+        SetRecordName(TableRow(t, TableKind::Object, 0), NameField::Rus, first);
+        SetRecordName(TableRow(t, TableKind::Object, 0), NameField::Eng, QStringLiteral("Bridge 1"));
+        SetRecordName(TableRow(t, TableKind::Object, 1), NameField::Rus, second);
+        SetRecordName(TableRow(t, TableKind::Object, 1), NameField::Eng, QStringLiteral("Fir"));
+        return t;
+    };
+    const std::vector<quint8> plain = table(QStringLiteral("Мост 1"), QStringLiteral(" Ёлка «1» "));
+    // Windows-1251 bytes that read as UTF-8 text: the file needs our remark.
+    const std::vector<quint8> remarked = table(QStringLiteral("Р°1"), QStringLiteral("Т№2"));
+    // A control character: a UTF-8 file gets a byte order mark.
+    const std::vector<quint8> control = table(QStringLiteral("\x01Мост"), QStringLiteral("Плита"));
+    const auto users = [](const QByteArray &eol, bool utf8) {
+        QByteArray bytes;
+        for (const QString &line : {QStringLiteral("; Участок 7, плиты 30 на 30 см"), QStringLiteral("[Notes]"),
+                                    QStringLiteral("Last=проверено 12.05")})
+            bytes += (utf8 ? line.toUtf8() : platform::toCp1251(line)) + eol;
+        return bytes;
+    };
+    const struct {
+        const char *what;
+        std::optional<QByteArray> before; // none: a new file
+        const std::vector<quint8> &table;
+        qint64 size;
+        const char *sha256;
+    } cases[] = {
+        {"new file", std::nullopt, plain, 955,
+         "0537b65b2c94db9405ec8c87482ebc0c08278e1ebfaeca0cde249922129ec2ac"},
+        {"new file with the remark", std::nullopt, remarked, 970,
+         "a411e5e29e5ba6f5e13b1f569619d5468abd8d586660ef856f390bcab4acf6ea"},
+        {"Windows-1251, CR LF", users("\r\n", false), plain, 1020,
+         "104d11653013f26458daa08c269585e0316d328333c65eeea74f9864066859af"},
+        {"Windows-1251, LF", users("\n", false), plain, 901,
+         "ff8190b52d86a7f359d8e7f06754533f30fa27691e73907f6ccf42a8941cd69b"},
+        {"Windows-1251, CR alone", users("\r", false), plain, 901,
+         "8b9fceda299d8c4adac90b638b57ae2ead9737baa9b8e5b1a558049805c7c3a5"},
+        {"UTF-8, CR LF", users("\r\n", true), plain, 1055,
+         "2ffc1431218be072884fc98505ca793d3769e0a696df847921401c8788f1d4b4"},
+        {"UTF-8, LF", users("\n", true), plain, 936,
+         "a23c00d00bfc2748b3f489b6ccc978e4b0a220ea39576e94059846468809a53c"},
+        {"UTF-8, CR alone", users("\r", true), plain, 936,
+         "82c0976dbbdc8258f2b6646d9cf4a9e5eb135b17f743ad1f5d86ba006faf28fd"},
+        {"UTF-8 with a byte order mark", kByteOrderMark + users("\n", true), plain, 939,
+         "e694b116a9ced7e0dacf044a780e98a92c8b1c22ec74e8ff91e2a686c3e9fd63"},
+        {"UTF-8 given a byte order mark", users("\r\n", true), control, 1049,
+         "cd47388e7d49f6c976963fc1eba2dcbc4790e0de3a84499a8979315b4a833969"},
+        {"UTF-8, names that are Windows-1251 text", users("\n", true), remarked, 919,
+         "3570d9ee056f536e6d023065871777f76a01fbd66f0dc4cc44cc58bb58c50935"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("pinned.objvelor");
+        placeFile(file, c.before);
+        ASSERT_EQ(WriteTableFile(file, TableKind::Object, c.table, u".", kTexts), QString());
+        const QByteArray written = readAll(file);
+        EXPECT_EQ(written.size(), c.size);
+        EXPECT_EQ(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256)
+            << written.toStdString();
     }
 }
 
@@ -644,13 +771,13 @@ TEST_F(TableFiles, ToFileWritesTheTargetOfALinkAndKeepsOtherNames)
 
     std::vector<quint8> table = emptyTable(TableKind::Object);
     SetRecordName(TableRow(table, TableKind::Object, 0), NameField::Rus, QStringLiteral("К№1"));
-    ASSERT_EQ(WriteTableFile(path("link.objvelor"), TableKind::Object, table, u"."), QString());
+    ASSERT_EQ(WriteTableFile(path("link.objvelor"), TableKind::Object, table, u".", kTexts), QString());
     EXPECT_TRUE(QFileInfo(path("link.objvelor")).isSymLink());
     EXPECT_EQ(readAll(target), readAll(path("other.objvelor")));
     for (const char *name : {"link.objvelor", "real/site.objvelor", "other.objvelor"}) {
         SCOPED_TRACE(name);
         std::vector<quint8> back = emptyTable(TableKind::Object);
-        ASSERT_EQ(ReadTableFile(path(name), TableKind::Object, back, u"."), TableFileRead::Loaded);
+        ASSERT_EQ(ReadTableFile(path(name), TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 0), NameField::Rus),
                   QStringLiteral("К№1"));
     }
@@ -664,7 +791,7 @@ TEST_F(TableFiles, AReadOnlyFileIsRefusedWithTheFilesOwnReason)
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
     for (const int lang : {0, 1}) {
         platform::LangIndex = lang;
-        EXPECT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."),
+        EXPECT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u".", kTexts),
                   platform::CannotWriteFileText(file, platform::FileErrorText(platform::kWriteProtectedFile, lang)));
     }
     platform::LangIndex = saved;
@@ -677,7 +804,7 @@ TEST_F(TableFiles, AReadOnlyFileIsRefusedWithTheFilesOwnReason)
 TEST_F(TableFiles, AnUnusableTemporaryFolderIsNeverNeeded)
 {
     const QString file = path("site.mtvelor");
-    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, sampleMaterials(), u".", kTexts), QString());
     writeAll(path("a-file"), "x");
     ASSERT_TRUE(QDir().mkdir(path("read-only")));
     ASSERT_EQ(::chmod(QFile::encodeName(path("read-only")).constData(), 0555), 0);
@@ -692,14 +819,14 @@ TEST_F(TableFiles, AnUnusableTemporaryFolderIsNeverNeeded)
         ASSERT_FALSE(QTemporaryDir().isValid());
 
         std::vector<quint8> read = emptyTable(TableKind::Material);
-        EXPECT_EQ(ReadTableFile(file, TableKind::Material, read, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(ReadTableFile(file, TableKind::Material, read, u".", kTexts), TableFileRead::Loaded);
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(read), TableKind::Material, 24), NameField::Rus),
                   QStringLiteral("Бетон 24"));
 
         std::vector<quint8> changed = sampleMaterials();
         SetRecordName(TableRow(changed, TableKind::Material, 0), NameField::Rus, QString::fromUtf8(unusable));
-        EXPECT_EQ(WriteTableFile(file, TableKind::Material, changed, u"."), QString());
-        EXPECT_EQ(ReadTableFile(file, TableKind::Material, read, u"."), TableFileRead::Loaded);
+        EXPECT_EQ(WriteTableFile(file, TableKind::Material, changed, u".", kTexts), QString());
+        EXPECT_EQ(ReadTableFile(file, TableKind::Material, read, u".", kTexts), TableFileRead::Loaded);
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(read), TableKind::Material, 0), NameField::Rus),
                   QString::fromUtf8(unusable));
     }
@@ -724,9 +851,9 @@ TEST_F(TableFiles, ANameOf250BytesIsWrittenAgain)
         const QString file = dir.filePath(name);
         ASSERT_EQ(QFile::encodeName(name).size(), 250);
         writeAll(file, "[Name01]\r\nNameRus=old\r\n");
-        EXPECT_EQ(WriteTableFile(file, TableKind::Object, table, u"."), QString());
+        EXPECT_EQ(WriteTableFile(file, TableKind::Object, table, u".", kTexts), QString());
         std::vector<quint8> back = emptyTable(TableKind::Object);
-        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u"."), TableFileRead::Loaded);
+        ASSERT_EQ(ReadTableFile(file, TableKind::Object, back, u".", kTexts), TableFileRead::Loaded);
         EXPECT_EQ(RecordName(TableRow(std::span<const quint8>(back), TableKind::Object, 0), NameField::Rus),
                   QStringLiteral("Мост 1"));
     }
@@ -745,56 +872,384 @@ TEST_F(TableFiles, TheDialogsStartInTheLastFolderOrTheDocumentsFolder)
     EXPECT_EQ(FolderOf(path("x/y.mtvelor")), dir.path() + QStringLiteral("/x/"));
 }
 
-// The editors' To file over a user's UTF-8 table file (the save dialog's
-// own question to replace it answered yes): the user's remark and section
-// stay as they were, the file stays UTF-8, and From file reads the
-// editor's defaults back.
+// The editors' To file and From file on files of the user's (the save
+// dialog's own question to replace a file answered yes), in both editors.
 class TableFilesOfTheEditors : public reftest::EditorTest
 {
+protected:
+    static constexpr TableKind kKinds[] = {TableKind::Object, TableKind::Material};
+
+    static std::string editorName(TableKind kind)
+    {
+        return kind == TableKind::Object ? "object editor" : "material editor";
+    }
+    static device::SharedTable &shared(TableKind kind)
+    {
+        device::DeviceState &state = *device::ProgramDeviceState();
+        return kind == TableKind::Object ? state.ObjectTable : state.MaterialTable;
+    }
+    QString siteFile(TableKind kind) const { return dir->filePath(QStringLiteral("site") + TableFileExtension(kind)); }
+
+    // The editor of a kind on an empty shared table, its grid filled with
+    // the built-in table.
+    TableEditorWindow *openWithDefaults(TableKind kind)
+    {
+        shared(kind).assign(emptyTable(kind));
+        TableEditorWindow *w = kind == TableKind::Object ? static_cast<TableEditorWindow *>(ShowObjectsEditor(nullptr, context()))
+                                                         : ShowMaterialsEditor(nullptr, context());
+        w->ButtonDefaultClick();
+        return w;
+    }
+    void close(TableEditorWindow *w)
+    {
+        delete w;
+        reftest::flushDeletes();
+        messages.clear();
+    }
+    void toFile(TableEditorWindow *w, const QString &file)
+    {
+        saveAnswers = {file};
+        w->btnToFileClick();
+    }
+    void fromFile(TableEditorWindow *w, const QString &file)
+    {
+        openAnswers = {file};
+        w->btnFromFileClick();
+    }
+    static QList<QStringList> gridTexts(TableEditorWindow *w)
+    {
+        QList<QStringList> texts;
+        const platform::StringGridModel &m = w->grid()->model();
+        for (int r = 0; r < m.rowCount(); ++r)
+            texts.append(m.rowTexts(r));
+        return texts;
+    }
+    // From file of the file To file wrote gives the names expected, and To
+    // file of them writes the same file again.
+    void expectReadBackAndWrittenAgain(TableEditorWindow *w, TableKind kind, const QString &file,
+                                       const std::vector<quint8> &expected)
+    {
+        const QByteArray written = readAll(file);
+        shared(kind).assign(emptyTable(kind));
+        fromFile(w, file);
+        EXPECT_TRUE(messages.empty());
+        expectSameNames(shared(kind).snapshot(), expected, kind);
+        toFile(w, file);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(readAll(file), written);
+    }
+    // The one message shown since the last look.
+    void expectOneMessage(QMessageBox::Icon icon, const QString &text)
+    {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, icon);
+        EXPECT_EQ(messages[0].text, text);
+        messages.clear();
+    }
 };
 
+// A user's file as a text editor saves it in another encoding, with that
+// encoding's byte order mark.
+QByteArray encodedFile(const QByteArray &utf8, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+// A UTF-16 file's text in UTF-8: after the byte order mark of its byte
+// order, valid UTF-16 throughout.
+QByteArray utf16Text(const QByteArray &file, QStringConverter::Encoding encoding)
+{
+    const QByteArray mark = encoding == QStringConverter::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+    EXPECT_TRUE(file.startsWith(mark));
+    EXPECT_EQ(file.size() % 2, 0);
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(QByteArrayView(file).sliced(mark.size()));
+    EXPECT_FALSE(decoder.hasError());
+    return text.toUtf8();
+}
+
+// A table file whose first rows carry these Russian names, their bytes as
+// given.
+QByteArray namesFile(TableKind kind, std::initializer_list<QByteArray> names)
+{
+    QByteArray bytes;
+    std::size_t row = 0;
+    for (const QByteArray &name : names)
+        bytes += '[' + TableSectionName(kind, row++).toLatin1() + "]\r\nNameRus=" + name + "\r\n";
+    return bytes;
+}
+
+// The built-in table with other Russian names in its first rows.
+std::vector<quint8> defaultsWith(TableKind kind, std::initializer_list<QString> names)
+{
+    std::vector<quint8> table = DefaultTable(kind);
+    std::size_t row = 0;
+    for (const QString &name : names)
+        SetRecordName(TableRow(table, kind, row++), NameField::Rus, name);
+    return table;
+}
+
+// The user's remark and section stay as they were, the file stays UTF-8,
+// From file reads the editor's defaults back, and To file of them writes
+// the same file again.
 TEST_F(TableFilesOfTheEditors, ToFileOverAUtf8FileKeepsTheUsersLinesAndFromFileReadsTheDefaultsBack)
 {
-    const struct {
-        TableKind kind;
-        std::function<TableEditorWindow *(reftables::EditorContext)> open;
-        device::SharedTable &shared;
-    } editors[] = {
-        {TableKind::Object, [](reftables::EditorContext c) { return ShowObjectsEditor(nullptr, std::move(c)); },
-         device::ProgramDeviceState()->ObjectTable},
-        {TableKind::Material, [](reftables::EditorContext c) { return ShowMaterialsEditor(nullptr, std::move(c)); },
-         device::ProgramDeviceState()->MaterialTable},
-    };
     const Utf8Layout layouts[] = {
         {"LF", false, "\n"},
         {"byte order mark", true, "\n"},
         {"CR LF", false, "\r\n"},
         {"CR alone", false, "\r"},
     };
-    for (const auto &editor : editors) {
+    for (const TableKind kind : kKinds) {
         for (const Utf8Layout &layout : layouts) {
-            SCOPED_TRACE(std::string(editor.kind == TableKind::Object ? "object editor, " : "material editor, ")
-                         + layout.what);
-            const QString file = dir->filePath(QStringLiteral("site") + TableFileExtension(editor.kind));
-            writeAll(file, usersUtf8File(editor.kind, layout));
-            editor.shared.assign(emptyTable(editor.kind));
+            SCOPED_TRACE(editorName(kind) + ", " + layout.what);
+            const QString file = siteFile(kind);
+            writeAll(file, usersUtf8File(kind, layout));
 
-            TableEditorWindow *w = editor.open(context());
+            TableEditorWindow *w = openWithDefaults(kind);
             ASSERT_NE(w, nullptr);
-            w->ButtonDefaultClick();
-            saveAnswers = {file};
-            w->btnToFileClick();
+            toFile(w, file);
             EXPECT_TRUE(messages.empty());
             expectUsersLinesKept(readAll(file), layout);
+            expectReadBackAndWrittenAgain(w, kind, file, DefaultTable(kind));
+            close(w);
+        }
+    }
+}
 
-            editor.shared.assign(emptyTable(editor.kind));
-            openAnswers = {file};
-            w->btnFromFileClick();
+// A file saved in UTF-16 with its byte order mark stays UTF-16: the user's
+// lines as they were (the user's remark has a character beyond the BMP),
+// our sections readable, and From file reads the defaults back.
+TEST_F(TableFilesOfTheEditors, ToFileOverAUtf16FileKeepsItUtf16AndFromFileReadsTheNamesBack)
+{
+    const struct {
+        const char *what;
+        QStringConverter::Encoding encoding;
+        QByteArray eol;
+    } forms[] = {
+        {"UTF-16LE, CR LF", QStringConverter::Utf16LE, "\r\n"},
+        {"UTF-16LE, LF", QStringConverter::Utf16LE, "\n"},
+        {"UTF-16BE, CR LF", QStringConverter::Utf16BE, "\r\n"},
+        {"UTF-16BE, CR alone", QStringConverter::Utf16BE, "\r"},
+    };
+    for (const TableKind kind : kKinds) {
+        const std::vector<quint8> defaults = DefaultTable(kind);
+        for (const auto &form : forms) {
+            SCOPED_TRACE(editorName(kind) + ", " + form.what);
+            const Utf8Layout layout{form.what, false, form.eol};
+            const QString file = siteFile(kind);
+            writeAll(file, encodedFile(usersUtf8File(kind, layout), form.encoding));
+
+            TableEditorWindow *w = openWithDefaults(kind);
+            toFile(w, file);
             EXPECT_TRUE(messages.empty());
-            expectSameNames(editor.shared.snapshot(), DefaultTable(editor.kind), editor.kind);
-            delete w;
-            reftest::flushDeletes();
-            messages.clear();
+            const QByteArray written = readAll(file);
+            const QByteArray text = utf16Text(written, form.encoding);
+            expectUsersLinesKept(text, layout);
+            const platform::IniFile ini(platform::IniFile::InMemory{text}, platform::IniFile::Encoding::Utf8);
+            for (std::size_t row = 0; row < device::tableRows(kind); ++row)
+                for (const NameField field : {NameField::Rus, NameField::Eng})
+                    EXPECT_EQ(ini.ReadString(TableSectionName(kind, row), TableNameKey(field), QString()),
+                              RecordName(TableRow(defaults, kind, row), field));
+            expectReadBackAndWrittenAgain(w, kind, file, defaults);
+            close(w);
+        }
+    }
+}
+
+// A file whose form the program cannot find: From file leaves the grid
+// and the table as they were, To file leaves the file byte for byte, and
+// both say why.
+TEST_F(TableFilesOfTheEditors, AFileWhoseFormCannotBeFoundIsRefusedWithTheReason)
+{
+    for (const TableKind kind : kKinds) {
+        const QByteArray users = usersUtf8File(kind, {"CR LF", false, "\r\n"});
+        const QByteArray le = encodedFile(users, QStringConverter::Utf16LE);
+        const QByteArray be = encodedFile(users, QStringConverter::Utf16BE);
+        // Two bytes before the last line end (CR LF: four bytes).
+        const auto inserted = [](QByteArray file, QByteArrayView unit) { return file.insert(file.size() - 4, unit); };
+        const struct {
+            const char *what;
+            QByteArray bytes;
+            EditorText reason;
+        } cases[] = {
+            {"UTF-16LE of an odd number of bytes", le + 'x', TxtUtf16Damaged},
+            {"UTF-16LE with a high surrogate alone", inserted(le, QByteArrayView("\x3D\xD8", 2)), TxtUtf16Damaged},
+            {"UTF-16BE with a low surrogate alone", inserted(be, QByteArrayView("\xDE\x00", 2)), TxtUtf16Damaged},
+            {"UTF-16BE ending in a high surrogate", be + QByteArray("\xD8\x3D", 2), TxtUtf16Damaged},
+            {"UTF-32LE", encodedFile(users, QStringConverter::Utf32LE), TxtUtf32},
+            {"UTF-32BE", encodedFile(users, QStringConverter::Utf32BE), TxtUtf32},
+            {"names in UTF-8 and in Windows-1251",
+             namesFile(kind, {QStringLiteral("Мост").toUtf8(), platform::toCp1251(u"Плита")}), TxtTwoEncodings},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(editorName(kind) + ", " + c.what);
+            const QString file = siteFile(kind);
+            writeAll(file, c.bytes);
+            TableEditorWindow *w = openWithDefaults(kind);
+            const QList<QStringList> grid = gridTexts(w);
+            const std::vector<quint8> table = shared(kind).snapshot();
+
+            fromFile(w, file);
+            expectOneMessage(QMessageBox::Warning,
+                             platform::WithReason(EnglishText(TxtFileDamaged) + QStringLiteral(": ")
+                                                      + QFileInfo(file).fileName(),
+                                                  EnglishText(c.reason)));
+            EXPECT_EQ(gridTexts(w), grid);
+            EXPECT_EQ(shared(kind).snapshot(), table);
+
+            toFile(w, file);
+            expectOneMessage(QMessageBox::Critical, platform::CannotWriteFileText(file, EnglishText(c.reason)));
+            EXPECT_EQ(readAll(file), c.bytes);
+            close(w);
+        }
+    }
+}
+
+// The names decide the encoding, not a remark or a section of the user's
+// that the program never reads: one byte that is no UTF-8 elsewhere in a
+// UTF-8 file leaves its names as written.
+TEST_F(TableFilesOfTheEditors, FromFileTakesTheEncodingTheNamesAreWrittenIn)
+{
+    const QByteArray bridge = QStringLiteral("Мост").toUtf8();
+    const QByteArray slab = QStringLiteral("Плита").toUtf8();
+    for (const TableKind kind : kKinds) {
+        const struct {
+            const char *what;
+            QByteArray bytes;
+        } cases[] = {
+            {"UTF-8 names, a byte that is no UTF-8 in a remark", "; site 7 \xFF\r\n" + namesFile(kind, {bridge, slab})},
+            {"UTF-8 names, such a byte in a section of the user's",
+             namesFile(kind, {bridge, slab}) + "[Notes]\r\nLast=\xFF\r\n"},
+            {"UTF-8 names, a Windows-1251 remark", platform::toCp1251(u"; Участок 7\r\n") + namesFile(kind, {bridge, slab})},
+            {"Windows-1251 names, a UTF-8 remark",
+             QStringLiteral("; Участок 7\r\n").toUtf8()
+                 + namesFile(kind, {platform::toCp1251(u"Мост"), platform::toCp1251(u"Плита")})},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(editorName(kind) + ", " + c.what);
+            const QString file = siteFile(kind);
+            writeAll(file, c.bytes);
+            TableEditorWindow *w = openWithDefaults(kind);
+            fromFile(w, file);
+            EXPECT_TRUE(messages.empty());
+            const std::vector<quint8> table = shared(kind).snapshot();
+            EXPECT_EQ(RecordName(TableRow(table, kind, 0), NameField::Rus), QStringLiteral("Мост"));
+            EXPECT_EQ(RecordName(TableRow(table, kind, 1), NameField::Rus), QStringLiteral("Плита"));
+            EXPECT_EQ(w->grid()->model().cell(1, 1), QStringLiteral("Мост"));
+            close(w);
+        }
+    }
+}
+
+// Windows-1251 names whose bytes read as UTF-8 text ("Р°" is the UTF-8 of
+// "а") make To file add our remark, in the file's own line end: From file
+// then reads the names and the user's section back, and To file again
+// writes the same file, every section once.
+TEST_F(TableFilesOfTheEditors, TheRemarkOurNamesNeedTakesTheFilesOwnLineEnd)
+{
+    const QString names[] = {QStringLiteral("Р°1"), QStringLiteral("Т№2")};
+    for (const TableKind kind : kKinds) {
+        const std::vector<quint8> expected = defaultsWith(kind, {names[0], names[1]});
+        for (const QByteArray &eol : {QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n")}) {
+            SCOPED_TRACE(editorName(kind) + ", line end " + eol.toHex().toStdString());
+            QByteArray users;
+            for (const QString &line : {QStringLiteral("; Участок 7, плиты 30 на 30 см"), QStringLiteral("[Notes]"),
+                                        QStringLiteral("Last=проверено 12.05")})
+                users += platform::toCp1251(line) + eol;
+            const QString file = siteFile(kind);
+            writeAll(file, users);
+
+            TableEditorWindow *w = openWithDefaults(kind);
+            w->grid()->model().setCell(1, 1, names[0]);
+            w->grid()->model().setCell(1, 2, names[1]);
+            toFile(w, file);
+            EXPECT_TRUE(messages.empty());
+            const QByteArray written = readAll(file);
+            EXPECT_TRUE(written.startsWith(users));
+            EXPECT_TRUE(written.endsWith(eol));
+            QByteArray lines = written;
+            lines.replace(eol, "");
+            EXPECT_FALSE(lines.contains('\r') || lines.contains('\n'));
+            const platform::IniFile ini(platform::IniFile::InMemory{written}, platform::IniFile::Encoding::Windows1251);
+            EXPECT_EQ(ini.ReadString(QStringLiteral("Notes"), QStringLiteral("Last"), QString()),
+                      QStringLiteral("проверено 12.05"));
+            QStringList sections = ini.ReadSections();
+            EXPECT_EQ(sections.size(), qsizetype(device::tableRows(kind)) + 1);
+            EXPECT_EQ(sections.removeDuplicates(), 0);
+            expectReadBackAndWrittenAgain(w, kind, file, expected);
+            close(w);
+        }
+    }
+}
+
+// A name that a record keeps empty (it begins with a zero byte) names
+// nothing: a file with no other name is damaged, and the grid stays.
+TEST_F(TableFilesOfTheEditors, ANameARecordKeepsEmptyDoesNotMakeAFileValid)
+{
+    for (const TableKind kind : kKinds) {
+        SCOPED_TRACE(editorName(kind));
+        const QString file = siteFile(kind);
+        writeAll(file, namesFile(kind, {QByteArray("\0\0\0Plita", 8)}));
+        TableEditorWindow *w = openWithDefaults(kind);
+        const QList<QStringList> grid = gridTexts(w);
+        fromFile(w, file);
+        expectOneMessage(QMessageBox::Warning,
+                         EnglishText(TxtFileDamaged) + QStringLiteral(": ") + QFileInfo(file).fileName());
+        EXPECT_EQ(gridTexts(w), grid);
+        EXPECT_EQ(shared(kind).snapshot(), emptyTable(kind));
+        close(w);
+    }
+}
+
+// To file reads what it would write back before the file is replaced: a
+// file that From file would refuse is not written, and the message says
+// why.
+TEST_F(TableFilesOfTheEditors, ToFileNeverWritesAFileFromFileWouldRefuse)
+{
+    // A file of the user's that our sections would take past the size
+    // From file reads.
+    QByteArray large = "; " + QByteArray(int(kMaxTableFileSize) - 200, 'r') + "\r\n[Notes]\r\nLast=12.05\r\n";
+    enum class Cleared { Nothing, Russian, All };
+    for (const TableKind kind : kKinds) {
+        const struct {
+            const char *what;
+            std::optional<QByteArray> before; // none: a new file
+            Cleared cleared;                  // the names cleared in the grid
+            QString reason;
+        } cases[] = {
+            {"no name at all, a new file", std::nullopt, Cleared::All, EnglishText(TxtTableWithoutName)},
+            {"no name at all, a file of the user's", usersUtf8File(kind, {"LF", false, "\n"}), Cleared::All,
+             EnglishText(TxtTableWithoutName)},
+            {"English names only", namesFile(kind, {"old"}), Cleared::Russian,
+             kind == TableKind::Object ? EnglishText(TxtTableWithoutName) : QString()},
+            {"a file that would grow too large", large, Cleared::Nothing, platform::FileErrorText(EFBIG)},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(editorName(kind) + ", " + c.what);
+            const QString file = siteFile(kind);
+            placeFile(file, c.before);
+            TableEditorWindow *w = openWithDefaults(kind);
+            platform::StringGridModel &m = w->grid()->model();
+            for (int r = 1; r < m.rowCount() && c.cleared != Cleared::Nothing; ++r) {
+                m.setCell(1, r, QString());
+                if (c.cleared == Cleared::All)
+                    m.setCell(2, r, QString());
+            }
+            toFile(w, file);
+            if (c.reason.isEmpty()) {
+                // The material file is valid with English names.
+                EXPECT_TRUE(messages.empty());
+                close(w);
+                continue;
+            }
+            expectOneMessage(QMessageBox::Critical, platform::CannotWriteFileText(file, c.reason));
+            EXPECT_EQ(QFileInfo::exists(file), c.before.has_value());
+            if (c.before) {
+                EXPECT_EQ(readAll(file), *c.before);
+            }
+            close(w);
         }
     }
 }

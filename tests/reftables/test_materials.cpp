@@ -26,6 +26,8 @@ using device::TableKind;
 
 namespace {
 
+const TableTexts kTexts = EnglishText;
+
 class MaterialEditor : public EditorTest
 {
 protected:
@@ -246,7 +248,7 @@ TEST_F(MaterialEditor, AMaterialFileGivesKsOneToRecordsNeverFilled)
     std::vector<quint8> defaults(25 * 56, 0);
     for (std::size_t r = 0; r < 25; ++r)
         SetRecordName(TableRow(defaults, TableKind::Material, r), NameField::Rus, QStringLiteral("M%1").arg(r));
-    ASSERT_EQ(WriteTableFile(file, TableKind::Material, defaults, u"."), QString());
+    ASSERT_EQ(WriteTableFile(file, TableKind::Material, defaults, u".", kTexts), QString());
 
     TfrmMaterials *w = open();
     openAnswers = {file};
