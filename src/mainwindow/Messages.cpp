@@ -295,7 +295,7 @@ constexpr const char16_t *UiTextTable[] = {
               u"The file is in UTF-32, which the program does not read",
     /* 140 */ u"Названия в файле записаны в двух кодировках (UTF-8 и Windows-1251)",
               u"The names in the file are in two encodings (UTF-8 and Windows-1251)",
-    /* 141 */ u"В таблице нет ни одного названия (у объектов - русского): такой файл не читается",
+    /* 141 */ u"В таблице нет ни одного названия (у объектов — русского): такой файл не читается",
               u"The table has no name (objects: no Russian name); such a file cannot be read",
     /* 142 */ u"Названия не прочитались бы из файла такими, как в таблице",
               u"The names would not read back from the file as the table holds them",
