@@ -11,11 +11,11 @@
 //   tells it, for callers that add lines of their own).
 // - A value is the text after the first '=', blanks around it trimmed and
 //   one pair of enclosing quotes (" or ') removed (ReadRaw: the same bytes,
-//   undecoded). A missing file, section or
-//   key gives the default of the read. Text reads give at most 2047
-//   characters. Integer reads accept decimal text and hexadecimal text after
-//   "0x" or "$" (an optional sign before either); any other text gives the
-//   default. Booleans are integer reads (not 0 is true), written "1" or "0".
+//   undecoded). A missing file, section or key gives the default of the
+//   read. Text reads give at most 2047 characters. Integer reads accept
+//   decimal text and hexadecimal text after "0x" or "$" (an optional sign
+//   before either); any other text gives the default. Booleans are integer
+//   reads (not 0 is true), written "1" or "0".
 // - The cost is bounded by the file's size: the file's bytes are kept as
 //   they were read, and besides them only a 4-byte mark per key line inside
 //   a section and 8 bytes per section header (blank lines, remarks and
